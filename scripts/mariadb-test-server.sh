@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Starts or stops a private MariaDB server for the tests: its own data
+# directory, a unix socket in DIR and a free loopback port. Root's password
+# is QUARNEL_TEST_PASSWORD (default: the factory password). `start` writes
+# DIR/env with the variables that point the client library at the server.
+set -euo pipefail
+
+usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+[[ $# -eq 2 ]] || usage
+action=$1
+dir=$(realpath -m "$2")
+password=${QUARNEL_TEST_PASSWORD:-tulipcar}
+
+stop_server() {
+    [[ -f $dir/mysqld.pid ]] || return 0
+    local pid
+    pid=$(cat "$dir/mysqld.pid")
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -0 "$pid" 2>/dev/null && kill -9 "$pid" || true
+    fi
+    rm -f "$dir/mysqld.pid"
+}
+
+free_port() {
+    local port
+    for _ in $(seq 100); do
+        port=$((20000 + RANDOM % 20000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "$port"
+            return
+        fi
+    done
+    echo "no free loopback port found" >&2
+    exit 1
+}
+
+case $action in
+stop)
+    stop_server
+    ;;
+start)
+    stop_server
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+        --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
+        || { cat "$dir/install.log" >&2; exit 1; }
+    port=$(free_port)
+    mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+        --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 \
+        --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
+        --innodb-buffer-pool-size=128M --skip-name-resolve >>"$dir/error.log" 2>&1 &
+    for _ in $(seq 300); do
+        [[ -S $dir/mysqld.sock && -f $dir/mysqld.pid ]] && break
+        sleep 0.1
+    done
+    [[ -S $dir/mysqld.sock ]] || { cat "$dir/error.log" >&2; echo "the server did not start" >&2; exit 1; }
+    mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot <<SQL
+ALTER USER root@localhost IDENTIFIED BY '$password';
+CREATE OR REPLACE USER root@'127.0.0.1' IDENTIFIED BY '$password';
+GRANT ALL ON *.* TO root@'127.0.0.1' WITH GRANT OPTION;
+SQL
+    cat >"$dir/env" <<ENV
+export MYSQL_UNIX_PORT=$dir/mysqld.sock
+export MYSQL_TCP_PORT=$port
+ENV
+    echo "MariaDB test server on $dir/mysqld.sock and 127.0.0.1:$port"
+    ;;
+*)
+    usage
+    ;;
+esac

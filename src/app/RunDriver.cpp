@@ -1,0 +1,71 @@
+#include "RunDriver.h"
+
+#include <exception>
+
+#include "report/Summary.h"
+#include "scan/RunState.h"
+#include "scan/ScanPackEvents.h"
+
+namespace quarnel {
+
+RunDriver::RunDriver(Settings settings, const UserLocale& locale)
+    : settings_(std::move(settings)), locale_(locale)
+{
+}
+
+RunDriver::RunDriver(Settings settings, const UserLocale& locale, gamedb::DriverLoader loader)
+    : settings_(std::move(settings)), locale_(locale), ZConnection1(std::move(loader))
+{
+}
+
+bool RunDriver::usesEventLog(const std::string& protocol)
+{
+    return protocol.find("mysql") != std::string::npos;
+}
+
+void RunDriver::btnGoClick(RunView& view)
+{
+    PackLabels packLabels;
+    HitTally hitTally;
+    view.setBusy(true);
+    view.clearStopRequest();
+
+    // From here the clean-up always runs; an error waits until it is done.
+    std::exception_ptr failure;
+    try {
+        const bool useEventLog = usesEventLog(view.protocolText());
+        ZConnection1.setHostName(view.hostText());
+        ZConnection1.setProtocol(view.protocolText());
+        const ConnectionSettings& family =
+            useEventLog ? settings_.EventLogSettings : settings_.HitTableSettings;
+        ZConnection1.setDatabase(family.Database);
+        ZConnection1.setUser(family.User);
+        ZConnection1.setPassword(family.Password);
+        ZConnection1.setEmbeddedDataDir(settings_.embeddedDataDir);
+        ZConnection1.connect();
+
+        // From here the summary is printed whatever happens to the scans.
+        try {
+            const ScanContext run{ZReadOnlyQuery1, view, hitTally, packLabels, locale_};
+            for (int n = 0; n < packCount; ++n) {
+                if (!useEventLog)
+                    throw gamedb::LibraryError("The hit-table family is not supported yet.");
+                ScanPackEvents(n, run);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // An error here replaces the scan's.
+        PrintSummary(useEventLog, hitTally, packLabels, locale_, view);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    view.setBusy(false);
+    ZReadOnlyQuery1.close();
+    ZConnection1.disconnect();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+}  // namespace quarnel

@@ -1,0 +1,28 @@
+// A calendar date and time of day as the game database stores it, without
+// time zone. Day 0 (30 December 1899, 00:00) is what NULL and MySQL's zero
+// date read as.
+#pragma once
+
+#include <cstdint>
+
+namespace quarnel::gamedb {
+
+struct DateTime {
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+
+    static constexpr DateTime dayZero() { return {}; }
+    bool isMidnight() const { return hour == 0 && minute == 0 && second == 0; }
+    friend bool operator==(const DateTime&, const DateTime&) = default;
+};
+
+// Day of the week, 0 = Sunday, for strftime's fields.
+int weekday(const DateTime& value);
+// Day of the year, 0 = 1 January.
+int dayOfYear(const DateTime& value);
+
+}  // namespace quarnel::gamedb

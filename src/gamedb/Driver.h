@@ -1,0 +1,64 @@
+// The seam between the connection and query of this library and one client
+// library. A Driver opens Sessions; a Session runs one statement at a time
+// and hands out its result as a forward-only Cursor that streams rows.
+//
+// Drivers are found by protocol name (see ClientLibraries.h); tests may
+// supply their own through a DriverLoader.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "DateTime.h"
+
+namespace quarnel::gamedb {
+
+struct ConnectionParams {
+    std::string protocol;
+    std::string hostName;
+    std::string database;
+    std::string user;
+    std::string password;
+    // Data directory of an embedded engine; unused by client-server protocols.
+    std::string embeddedDataDir;
+};
+
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+
+    virtual int columnCount() const = 0;
+    virtual std::string_view columnName(int column) const = 0;
+
+    // Makes the next row current. Returns false once the rows are used up.
+    // Throws DatabaseError when the rows cannot be read (never an early end).
+    virtual bool fetch() = 0;
+
+    // Values of the current row. REQUIRES: the last fetch() returned true.
+    // NULL reads as 0, empty text or day 0. The text stays valid until the
+    // next fetch(). Throws ConversionError when the value has another type.
+    virtual std::int32_t integer(int column) const = 0;
+    virtual std::string_view text(int column) const = 0;
+    virtual DateTime dateTime(int column) const = 0;
+};
+
+class Session {
+public:
+    virtual ~Session() = default;
+    // Runs sql and returns its result. At most one cursor is open at a time.
+    virtual std::unique_ptr<Cursor> openCursor(const std::string& sql) = 0;
+};
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+    virtual std::unique_ptr<Session> connect(const ConnectionParams& params) = 0;
+};
+
+// Chooses and loads the driver for a protocol name.
+using DriverLoader = std::function<std::shared_ptr<Driver>(const std::string& protocol)>;
+
+}  // namespace quarnel::gamedb

@@ -1,0 +1,158 @@
+#include "TextValues.h"
+
+#include <string>
+
+#include "Error.h"
+
+namespace quarnel::gamedb {
+
+namespace {
+
+[[noreturn]] void cannotRead(std::string_view text, std::string_view column, const char* what)
+{
+    throw ConversionError("Cannot read the value '" + std::string(text) + "' of column " +
+                          std::string(column) + " as " + what + ".");
+}
+
+// Reads exactly `count` digits at `pos`; false if any is not a digit.
+bool digits(std::string_view text, std::size_t pos, std::size_t count, int& value)
+{
+    if (pos + count > text.size())
+        return false;
+    value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+std::int32_t parseInteger(std::string_view text, std::string_view column)
+{
+    std::size_t pos = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        pos = 1;
+    if (pos == text.size())
+        cannotRead(text, column, "an integer");
+    // Accumulate negatively so that INT32_MIN fits.
+    std::int64_t value = 0;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c < '0' || c > '9')
+            cannotRead(text, column, "an integer");
+        value = value * 10 - (c - '0');
+        if (value < INT32_MIN)
+            throw ConversionError("The value " + std::string(text) + " of column " +
+                                  std::string(column) +
+                                  " lies outside the 32-bit integer range.");
+    }
+    if (!negative) {
+        if (value < -INT32_MAX)
+            throw ConversionError("The value " + std::string(text) + " of column " +
+                                  std::string(column) +
+                                  " lies outside the 32-bit integer range.");
+        value = -value;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+DateTime parseDateTime(std::string_view text, std::string_view column)
+{
+    DateTime result;
+    int year, month, day;
+    if (!digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' ||
+        !digits(text, 5, 2, month) || text[7] != '-' || !digits(text, 8, 2, day))
+        cannotRead(text, column, "a date-time");
+    int hour = 0, minute = 0, second = 0;
+    if (text.size() > 10) {
+        if (text.size() < 19 || text[10] != ' ' || !digits(text, 11, 2, hour) ||
+            text[13] != ':' || !digits(text, 14, 2, minute) || text[16] != ':' ||
+            !digits(text, 17, 2, second))
+            cannotRead(text, column, "a date-time");
+        if (text.size() > 19) {
+            int fraction;
+            if (text[19] != '.' || text.size() == 20 || text.size() > 26 ||
+                !digits(text, 20, text.size() - 20, fraction))
+                cannotRead(text, column, "a date-time");
+        }
+        if (hour > 23 || minute > 59 || second > 59)
+            cannotRead(text, column, "a date-time");
+    }
+    if (year == 0 && month == 0 && day == 0) {
+        result.hour = hour;
+        result.minute = minute;
+        result.second = second;
+        return result;
+    }
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+        cannotRead(text, column, "a date-time");
+    return {year, month, day, hour, minute, second};
+}
+
+std::int32_t TextCursor::integer(int column) const
+{
+    std::size_t length;
+    const char* value = cell(column, length);
+    if (!value)
+        return 0;
+    return parseInteger({value, length}, columnName(column));
+}
+
+std::string_view TextCursor::text(int column) const
+{
+    std::size_t length;
+    const char* value = cell(column, length);
+    if (!value)
+        return {};
+    return {value, length};
+}
+
+DateTime TextCursor::dateTime(int column) const
+{
+    std::size_t length;
+    const char* value = cell(column, length);
+    if (!value)
+        return DateTime::dayZero();
+    return parseDateTime({value, length}, columnName(column));
+}
+
+// Days from 1970-01-01 in the proleptic Gregorian calendar.
+static long daysFromCivil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int weekday(const DateTime& value)
+{
+    const long days = daysFromCivil(value.year, value.month, value.day);
+    return static_cast<int>(days >= -4 ? (days + 4) % 7 : (days + 5) % 7 + 6);
+}
+
+int dayOfYear(const DateTime& value)
+{
+    return static_cast<int>(daysFromCivil(value.year, value.month, value.day) -
+                            daysFromCivil(value.year, 1, 1));
+}
+
+}  // namespace quarnel::gamedb

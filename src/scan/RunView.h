@@ -1,0 +1,40 @@
+// What a run needs from its surroundings, and all it may touch of them.
+// The window implements it, and so do the headless command and the tests:
+// the run driver, the scans and the summary know nothing else of where they
+// run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    // Appends one line; an empty line is a line too. The text is only
+    // valid during the call.
+    virtual void appendLine(std::string_view line) = 0;
+};
+
+class RunView : public LineSink {
+public:
+    // Read at the start of a run.
+    virtual std::string hostText() = 0;
+    virtual std::string protocolText() = 0;
+    // Read by the scans after each game's last row.
+    virtual std::int32_t threshold() = 0;
+
+    virtual bool stopRequested() = 0;
+    virtual void clearStopRequest() = 0;
+
+    // Called after every row. The implementation decides how often it
+    // really lets pending events (Stop, a new threshold) be handled.
+    virtual void processPendingEvents() = 0;
+
+    // Busy: the busy cursor and Go disabled; not busy: the reverse.
+    virtual void setBusy(bool busy) = 0;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,32 @@
+// The event-log scan: one pack's game events, walked game by game. Every
+// hit event adds to the pack's row of the tally; a game hit more often than
+// the threshold gets one line for each tested zone without a hit. The pack's
+// output ends with one empty line.
+#pragma once
+
+#include <string>
+
+#include "RunState.h"
+#include "RunView.h"
+#include "UserLocale.h"
+#include "gamedb/ReadOnlyQuery.h"
+
+namespace quarnel {
+
+// What a scan works on for the length of one run.
+struct ScanContext {
+    gamedb::ReadOnlyQuery& query;
+    RunView& view;
+    HitTally& tally;
+    PackLabels& labels;
+    const UserLocale& locale;
+};
+
+// The query of one pack, character for character.
+std::string packEventsSql(int packId);
+
+// Scans pack `packId` (0 to 59). On an error the query is left open and the
+// pack's empty line is not written; what was added and written stays.
+void ScanPackEvents(int packId, const ScanContext& run);
+
+}  // namespace quarnel

@@ -1,0 +1,61 @@
+#include "UserLocale.h"
+
+#include <langinfo.h>
+
+#include <ctime>
+
+#include "gamedb/Error.h"
+
+namespace quarnel {
+
+UserLocale::UserLocale()
+{
+    locale_ = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, "", nullptr);
+    if (!locale_)  // an unset or uninstalled locale: fall back as setlocale does
+        locale_ = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, "C", nullptr);
+    load();
+}
+
+UserLocale::UserLocale(const std::string& name)
+{
+    locale_ = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, name.c_str(), nullptr);
+    if (!locale_)
+        throw Error("The locale " + name + " is not installed.");
+    load();
+}
+
+UserLocale::~UserLocale()
+{
+    freelocale(locale_);
+}
+
+void UserLocale::load()
+{
+    dateFormat_ = nl_langinfo_l(D_FMT, locale_);
+    timeFormat_ = nl_langinfo_l(T_FMT, locale_);
+    decimalSeparator_ = nl_langinfo_l(RADIXCHAR, locale_);
+}
+
+void UserLocale::appendDateTime(std::string& out, const gamedb::DateTime& value) const
+{
+    std::tm fields = {};
+    fields.tm_year = value.year - 1900;
+    fields.tm_mon = value.month - 1;
+    fields.tm_mday = value.day;
+    fields.tm_hour = value.hour;
+    fields.tm_min = value.minute;
+    fields.tm_sec = value.second;
+    fields.tm_wday = gamedb::weekday(value);
+    fields.tm_yday = gamedb::dayOfYear(value);
+    fields.tm_isdst = -1;
+    char buffer[128];
+    std::size_t length = strftime_l(buffer, sizeof buffer, dateFormat_.c_str(), &fields, locale_);
+    out.append(buffer, length);
+    if (!value.isMidnight()) {
+        out += ' ';
+        length = strftime_l(buffer, sizeof buffer, timeFormat_.c_str(), &fields, locale_);
+        out.append(buffer, length);
+    }
+}
+
+}  // namespace quarnel
