@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds Quarnel in build/ (or BUILD_DIR).
+set -euo pipefail
+
+usage() { echo "usage: $0" >&2; exit 2; }
+[[ $# -eq 0 ]] || usage
+root=$(dirname "$(dirname "$(realpath "$0")")")
+build=${BUILD_DIR:-$root/build}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)"

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "gamedb/Error.h"
+#include "gamedb/TextValues.h"
+
+namespace quarnel::gamedb {
+namespace {
+
+TEST(ParseInteger, ReadsTheWholeSigned32BitRange)
+{
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"0", 0}, {"7", 7}, {"-7", -7}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseInteger(text, "Event_Type"), expected) << text;
+}
+
+TEST(ParseInteger, RejectsWhatIsNotAnInt32)
+{
+    for (const char* text : {"", "-", "1.5", " 1", "1 ", "abc", "2147483648", "-2147483649",
+                             "99999999999999999999"}) {
+        try {
+            parseInteger(text, "Event_Type");
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const ConversionError& error) {
+            EXPECT_NE(std::string(error.what()).find("Event_Type"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+TEST(ParseDateTime, ReadsDatesTimesAndTheZeroDate)
+{
+    const std::pair<const char*, DateTime> cases[] = {
+        {"2026-10-01 14:40:05", {2026, 10, 1, 14, 40, 5}},
+        {"2026-10-01", {2026, 10, 1, 0, 0, 0}},
+        {"2024-02-29 23:59:59.123456", {2024, 2, 29, 23, 59, 59}},
+        {"0000-00-00 00:00:00", DateTime::dayZero()},
+        {"0000-00-00", DateTime::dayZero()},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseDateTime(text, "Start_Time"), expected) << text;
+}
+
+TEST(ParseDateTime, RejectsWhatIsNotADateTime)
+{
+    for (const char* text : {"", "yesterday", "2026-13-01", "2023-02-29", "2026-10-01 24:00:00",
+                             "2026-10-01T14:40:05", "2026-10-01 14:40", "12", "2026-10-01 14:40:05."})
+        EXPECT_THROW(parseDateTime(text, "Start_Time"), ConversionError) << text;
+}
+
+TEST(DateTimeFields, WeekdayAndDayOfYear)
+{
+    EXPECT_EQ(weekday({1899, 12, 30}), 6);  // a Saturday
+    EXPECT_EQ(weekday({2026, 12, 16}), 3);  // a Wednesday
+    EXPECT_EQ(dayOfYear({2024, 12, 31}), 365);
+}
+
+}  // namespace
+}  // namespace quarnel::gamedb
