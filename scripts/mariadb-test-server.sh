@@ -3,10 +3,12 @@
 # directory, a unix socket in DIR and a free loopback port. Root's password
 # is QUARNEL_TEST_PASSWORD (default: the factory password). `start` writes
 # DIR/env with the variables that point the client library at the server.
+# `load` creates database DB afresh and runs the SQL FILE in it, with
+# @games = GAMES (default 240) for the sample arena.
 set -euo pipefail
 
-usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
-[[ $# -eq 2 ]] || usage
+usage() { echo "usage: $0 start|stop DIR | load DIR DB FILE [GAMES]" >&2; exit 2; }
+[[ $# -eq 2 || ( $# -ge 4 && $# -le 5 && $1 == load ) ]] || usage
 action=$1
 dir=$(realpath -m "$2")
 password=${QUARNEL_TEST_PASSWORD:-tulipcar}
@@ -37,6 +39,15 @@ free_port() {
 }
 
 case $action in
+load)
+    mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot -p"$password" <<SQL
+DROP DATABASE IF EXISTS \`$3\`;
+CREATE DATABASE \`$3\` CHARACTER SET utf8mb4;
+USE \`$3\`;
+SET @games = ${5:-240};
+SOURCE $(realpath "$4");
+SQL
+    ;;
 stop)
     stop_server
     ;;
