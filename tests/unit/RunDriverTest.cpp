@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "app/RunDriver.h"
+#include "gamedb/Error.h"
+#include "scan/ScanPackEvents.h"
+#include "support/MemoryDriver.h"
+#include "support/RecordingView.h"
+
+namespace quarnel {
+namespace {
+
+using testing::MemoryDriver;
+using testing::RecordingView;
+
+const std::string summaryHeading =
+    " Pack       Weapon   Front   LeftF  RightF   LeftR  RightR    Back   Total";
+
+// Every pack has one game of `hits` front hits: 4 no-hit lines per pack
+// above the threshold.
+class RunDriverTest : public ::testing::Test {
+protected:
+    RunDriverTest()
+    {
+        for (int pack = 0; pack < packCount; ++pack) {
+            auto& table = driver->results[packEventsSql(pack)];
+            table.columns = {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};
+            for (int i = 0; i < hits; ++i)
+                table.rows.push_back({std::to_string(100 + pack), std::to_string(pack), "15",
+                                      "2026-10-01 14:40:05", "Pack " + std::to_string(pack)});
+        }
+    }
+
+    // Runs and returns the error message, or "" after a run without error.
+    std::string run()
+    {
+        try {
+            runDriver.btnGoClick(view);
+        } catch (const Error& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    std::size_t lineOf(const std::string& text) const
+    {
+        return std::find(view.lines.begin(), view.lines.end(), text) - view.lines.begin();
+    }
+
+    void expectRestingState()
+    {
+        EXPECT_EQ(view.busyChanges, (std::vector<bool>{true, false}));
+        EXPECT_EQ(driver->openCursors, 0);
+        EXPECT_EQ(driver->openSessions, 0);
+    }
+
+    static constexpr int hits = 31;
+    std::shared_ptr<MemoryDriver> driver = std::make_shared<MemoryDriver>();
+    UserLocale locale{"C"};
+    RunDriver runDriver{Settings{}, locale, testing::loaderFor(driver)};
+    RecordingView view;
+};
+
+TEST_F(RunDriverTest, ScansSixtyPacksThenPrintsTheSummary)
+{
+    EXPECT_EQ(run(), "");
+    ASSERT_EQ(driver->queriesRun.size(), 60u);
+    for (int pack = 0; pack < packCount; ++pack)
+        EXPECT_EQ(driver->queriesRun[pack], packEventsSql(pack));
+    // 60 × (4 lines + empty), then blank, heading, dashes, 60 rows, blank, 60 rows.
+    EXPECT_EQ(view.lines.size(), 60u * 5 + 3 + 60 + 1 + 60);
+    EXPECT_EQ(lineOf(summaryHeading), 301u);
+    EXPECT_EQ(view.lines[303], "Pack 0:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines.back(),
+              "Pack 59:      0.0%  100.0%    0.0%    0.0%    0.0%    0.0%    0.0%      31");
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, ConnectsWithTheFamilysSettingsAndTheHostAsTyped)
+{
+    view.host = "";
+    view.protocol = "mysqld-5";
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(driver->lastParams.hostName, "");
+    EXPECT_EQ(driver->lastParams.protocol, "mysqld-5");
+    EXPECT_EQ(driver->lastParams.database, "vx_system");
+    EXPECT_EQ(driver->lastParams.user, "root");
+    EXPECT_EQ(driver->lastParams.password, "tulipcar");
+}
+
+TEST_F(RunDriverTest, FamilyIsChosenByASubstringOfTheProtocol)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"mysql", true},        {"mysql-4.1", true},    {"mysql-5", true},
+        {"mysqld-4.1", true},   {"mysqld-5", true},     {"firebird-1.0", false},
+        {"firebird-2.0", false}, {"firebirdd-2.0", false}, {"interbase-6", false},
+        {"MySQL", false},
+    };
+    for (const auto& [protocol, eventLog] : cases)
+        EXPECT_EQ(RunDriver::usesEventLog(protocol), eventLog) << protocol;
+}
+
+TEST_F(RunDriverTest, FailedConnectPrintsNothing)
+{
+    driver->failConnectWith = "Cannot connect: no server";
+    EXPECT_EQ(run(), "Cannot connect: no server");
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_TRUE(driver->queriesRun.empty());
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, FailedScanEndsTheLoopAndStillPrintsTheSummary)
+{
+    driver->results[packEventsSql(5)].failAt = 10;  // in pack 5's only game
+    driver->results[packEventsSql(6)].failAt = 0;
+    EXPECT_NE(run().find("Lost connection"), std::string::npos);
+    EXPECT_EQ(driver->queriesRun.size(), 6u);
+    // Packs 0 to 4 complete, pack 5 without its lines or empty line, then the summary.
+    ASSERT_EQ(lineOf(summaryHeading), 26u);
+    EXPECT_EQ(view.lines[23], "Pack 4: game 104 at 10/01/26 14:40:05: 31 hits on the whole pack, but no hits on the back.");
+    EXPECT_EQ(view.lines[24], "");
+    EXPECT_EQ(view.lines[33],
+              "Pack 5:          0      10       0       0       0       0       0      10");
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, ErrorInTheSummaryReplacesTheScansError)
+{
+    driver->results[packEventsSql(0)].failAt = 5;
+    struct FailingView : RecordingView {
+        void appendLine(std::string_view line) override
+        {
+            if (line == summaryHeading)
+                throw Error("the pane is gone");
+            RecordingView::appendLine(line);
+        }
+    } failing;
+    try {
+        runDriver.btnGoClick(failing);
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "the pane is gone");
+    }
+    EXPECT_EQ(failing.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(driver->openSessions, 0);
+}
+
+TEST_F(RunDriverTest, StopFinishesTheGameThenOnlyEmptyLinesThenTheSummary)
+{
+    view.onRow = [](RecordingView& v) {
+        if (v.rowsRead == 2 * hits + 3)  // inside pack 2's game
+            v.stop = true;
+    };
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(driver->queriesRun.size(), 60u);
+    ASSERT_EQ(lineOf(summaryHeading), 15u + 57u + 1u);
+    for (std::size_t i = 15; i < 72; ++i)
+        EXPECT_EQ(view.lines[i], "") << i;
+    // The summary counts packs 0 to 2 in full and nothing after.
+    EXPECT_EQ(view.lines[75], "Pack 0:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines[77], "Pack 2:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines[78], "");
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, StopBeforeARunIsClearedByIt)
+{
+    view.stop = true;
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(lineOf(summaryHeading), 301u);
+}
+
+TEST_F(RunDriverTest, SecondRunStartsFromAnEmptyTallyAndAppends)
+{
+    EXPECT_EQ(run(), "");
+    const std::vector<std::string> first = view.lines;
+    view.busyChanges.clear();
+    EXPECT_EQ(run(), "");
+    ASSERT_EQ(view.lines.size(), 2 * first.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), view.lines.begin() + first.size()));
+    EXPECT_EQ(driver->connects, 2);
+}
+
+}  // namespace
+}  // namespace quarnel
