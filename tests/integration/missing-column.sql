@@ -1,0 +1,4 @@
+-- The packs table lacks its Description column.
+CREATE TABLE vx_packs (Pack_ID INT PRIMARY KEY);
+CREATE TABLE vx_game_stats (Game_ID INT PRIMARY KEY, Start_Time DATETIME);
+CREATE TABLE vx_player_event_log (Game_ID INT, Player_ID INT, Event_Type INT);
