@@ -1,0 +1,65 @@
+// A server that dies while a result streams: the run must fail with the
+// client's "lost connection" error, never take it for the end of the data.
+// This test kills its own server, so it runs in a process of its own.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/RunDriver.h"
+#include "gamedb/Error.h"
+#include "support/RecordingView.h"
+#include "support/TestServer.h"
+
+namespace quarnel {
+namespace {
+
+const bool serverReady = testing::useTestServer();
+
+void killAndWait(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    for (int i = 0; i < 1000 && kill(pid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+TEST(LostConnection, ServerKilledMidResultFailsTheRunAfterTheSummary)
+{
+    if (!serverReady)
+        GTEST_SKIP() << "no test server: run this test through ctest";
+    pid_t pid = 0;
+    std::ifstream(std::string(std::getenv("QUARNEL_TEST_SERVER_DIR")) + "/mysqld.pid") >> pid;
+    ASSERT_GT(pid, 0);
+
+    Settings settings;
+    settings.EventLogSettings = {"qt_long_games", "root", "tulipcar"};
+    const UserLocale locale("C");
+    RunDriver driver(settings, locale);
+    testing::RecordingView view;
+    view.thresholdValue = 999999;  // no game lines: only the empty ones and the summary
+    view.onRow = [pid](testing::RecordingView& v) {
+        if (v.rowsRead == 2500)
+            killAndWait(pid);
+    };
+    try {
+        driver.btnGoClick(view);
+        FAIL() << "the run ended without error after " << view.rowsRead << " rows";
+    } catch (const gamedb::DatabaseError& error) {
+        EXPECT_EQ(error.code(), 2013) << error.what();
+        EXPECT_NE(std::string(error.what()).find("Lost connection"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_LT(view.rowsRead, 1000000);
+    // Pack 0's empty line, none for pack 1, then the summary.
+    ASSERT_GE(view.lines.size(), 3u);
+    EXPECT_EQ(view.lines[0], "");
+    EXPECT_EQ(view.lines[1], "");
+    EXPECT_EQ(view.lines[2],
+              " Pack       Weapon   Front   LeftF  RightF   LeftR  RightR    Back   Total");
+}
+
+}  // namespace
+}  // namespace quarnel
