@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# quarnel-report as a user runs it: the report under three locales, the
+# embedded engine against the same data, exit statuses, error lines, and
+# Ctrl-C. Needs the test server with vx_system and qt_long_games loaded.
+set -euo pipefail
+
+usage() { echo "usage: $0 QUARNEL_REPORT SERVER_DIR WORK_DIR" >&2; exit 2; }
+[[ $# -eq 3 ]] || usage
+report=$1
+server=$2
+work=$3
+here=$(dirname "$(realpath "$0")")
+scripts=$here/../../scripts
+# shellcheck disable=SC1091
+source "$server/env"
+mkdir -p "$work"
+failures=0
+passed=0
+
+check() {  # check NAME COMMAND...: records a failure instead of stopping
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $name" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+settings=$work/settings.conf
+printf '[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=tulipcar\n' >"$settings"
+
+# The report under each locale: dates and decimal separators follow it.
+declare -A datePattern=(
+    [C]='at [0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}: '
+    [en_US.UTF-8]='at [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} [AP]M: '
+    [de_DE.UTF-8]='at [0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: '
+)
+declare -A sharePattern=([C]='  [0-9]+\.[0-9]%' [en_US.UTF-8]='  [0-9]+\.[0-9]%' [de_DE.UTF-8]='  [0-9]+,[0-9]%')
+for locale in C en_US.UTF-8 de_DE.UTF-8; do
+    out=$work/report.$locale
+    status=0
+    LC_ALL=$locale "$report" --settings "$settings" >"$out" 2>"$out.err" || status=$?
+    check "exit 0 under $locale" test "$status" -eq 0
+    check "no-hit lines dated under $locale" grep -Eq "${datePattern[$locale]}[0-9]+ hits on the whole pack, but no hits on the " "$out"
+    check "every no-hit line dated under $locale" test "$(grep -c ' hits on the whole pack' "$out")" -eq "$(grep -Ec "${datePattern[$locale]}" "$out")"
+    check "shares under $locale" grep -Eq "${sharePattern[$locale]}" "$out"
+    check "nothing on stderr under $locale" test ! -s "$out.err"
+done
+# Apart from dates and separators, the locales give the same report.
+normalise() { sed -E 's/ at [^:]+(:[0-9]{2}:[0-9]{2})?( [AP]M)?: / at DATE: /; s/([0-9]),([0-9])%/\1.\2%/g' "$1"; }
+check "locales differ only in dates and separators" \
+    cmp -s <(normalise "$work/report.C") <(normalise "$work/report.de_DE.UTF-8")
+check "TCP gives the socket's report" \
+    cmp -s "$work/report.C" <(LC_ALL=C "$report" --host 127.0.0.1 --settings "$settings")
+
+# The embedded engine on a copy of the same sample gives the same report.
+"$scripts/make-demo.sh" "$work/embedded" 120 >/dev/null
+check "embedded engine gives the server's report" \
+    cmp -s "$work/report.C" <(LC_ALL=C "$report" --protocol mysqld-5 \
+        --settings "$work/embedded/config/Quarnel/Quarnel.conf")
+
+# A data directory in use by a running server fails at once, with a reason.
+printf '[EmbeddedMySQL]\nDataDir=%s\n' "$server/data" >"$work/in-use.conf"
+status=0
+"$report" --protocol mysqld-5 --settings "$work/in-use.conf" >"$work/in-use.out" 2>"$work/in-use.err" || status=$?
+check "data directory in use: exit 1" test "$status" -eq 1
+check "data directory in use: reason is the last line" \
+    grep -q '^quarnel-report: .*is in use by a running database server' <(tail -n 1 "$work/in-use.err")
+check "data directory in use: no output" test ! -s "$work/in-use.out"
+
+# Errors that end a run: exit 1, the message last on stderr, no password.
+printf '[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=Wr0ng-Pa55\n' >"$work/wrong.conf"
+status=0
+"$report" --settings "$work/wrong.conf" >"$work/wrong.out" 2>"$work/wrong.err" || status=$?
+check "wrong password: exit 1" test "$status" -eq 1
+check "wrong password: message" grep -q "^quarnel-report: Cannot connect .*Access denied.*1045" <(tail -n 1 "$work/wrong.err")
+check "wrong password: never shown" bash -c "! grep -q Wr0ng-Pa55 '$work/wrong.err' '$work/wrong.out'"
+
+# Bad options: usage on stderr, exit 2.
+for options in "--threshold 0" "--threshold 1000000" "--threshold 3.5" "--bogus" "--host" "extra"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$report" $options >"$work/options.out" 2>"$work/options.err" || status=$?
+    check "bad options '$options': exit 2" test "$status" -eq 2
+    check "bad options '$options': usage" grep -q '^Usage: quarnel-report' "$work/options.err"
+done
+check "--help documents the exit statuses" bash -c "'$report' --help | grep -q '130 stopped by Ctrl-C'"
+
+# Ctrl-C acts as Stop: the game being read finishes, the later packs add
+# only their empty lines, the summary follows, and the exit status is 130.
+printf '[EventLogSettings]\nDatabase=qt_long_games\nUser=root\nPassword=tulipcar\n' >"$work/long.conf"
+fifo=$work/report.fifo
+rm -f "$fifo"
+mkfifo "$fifo"
+LC_ALL=C "$report" --threshold 999999 --settings "$work/long.conf" >"$fifo" &
+pid=$!
+exec 3<"$fifo"
+IFS= read -r first <&3       # pack 0 has no events: its empty line comes at once
+kill -INT "$pid"
+cat <&3 >"$work/interrupted.out"
+exec 3<&-
+status=0
+wait "$pid" || status=$?
+check "Ctrl-C: exit 130" test "$status" -eq 130
+check "Ctrl-C: pack 0's empty line first" test -z "$first"
+check "Ctrl-C: 59 more empty lines, then the summary's own" \
+    test "$(sed -n '61p' "$work/interrupted.out")" = " Pack       Weapon   Front   LeftF  RightF   LeftR  RightR    Back   Total"
+total=$(awk '/^Pack 1:/ { print $NF; exit }' "$work/interrupted.out")
+check "Ctrl-C: stopped at the end of a game ($total of 1000000 hits)" \
+    test -n "$total" -a $((total % 1000)) -eq 0 -a "$total" -lt 1000000
+
+echo "$passed passed, $failures failed"
+[[ $failures -eq 0 ]]
