@@ -4,13 +4,12 @@
 # Ctrl-C. Needs the test server with vx_system and qt_long_games loaded.
 set -euo pipefail
 
-usage() { echo "usage: $0 QUARNEL_REPORT SERVER_DIR WORK_DIR" >&2; exit 2; }
-[[ $# -eq 3 ]] || usage
+usage() { echo "usage: $0 QUARNEL_REPORT SERVER_DIR EMBEDDED_DEMO_DIR WORK_DIR" >&2; exit 2; }
+[[ $# -eq 4 ]] || usage
 report=$1
 server=$2
-work=$3
-here=$(dirname "$(realpath "$0")")
-scripts=$here/../../scripts
+embedded=$3
+work=$4
 # shellcheck disable=SC1091
 source "$server/env"
 mkdir -p "$work"
@@ -56,10 +55,9 @@ check "TCP gives the socket's report" \
     cmp -s "$work/report.C" <(LC_ALL=C "$report" --host 127.0.0.1 --settings "$settings")
 
 # The embedded engine on a copy of the same sample gives the same report.
-"$scripts/make-demo.sh" "$work/embedded" 120 >/dev/null
 check "embedded engine gives the server's report" \
     cmp -s "$work/report.C" <(LC_ALL=C "$report" --protocol mysqld-5 \
-        --settings "$work/embedded/config/Quarnel/Quarnel.conf")
+        --settings "$embedded/config/Quarnel/Quarnel.conf")
 
 # A data directory in use by a running server fails at once, with a reason.
 printf '[EmbeddedMySQL]\nDataDir=%s\n' "$server/data" >"$work/in-use.conf"
