@@ -7,7 +7,7 @@
 
 #include "app/RunDriver.h"
 #include "gamedb/Error.h"
-#include "support/RecordingView.h"
+#include "support/RunOnce.h"
 
 namespace quarnel {
 namespace {
@@ -27,11 +27,7 @@ EmbeddedRun runEmbedded(const std::string& dataDir, const char* protocol = "mysq
     view.protocol = protocol;
     view.host = "ignored.invalid";  // the embedded engine has no host
     EmbeddedRun run;
-    try {
-        driver.btnGoClick(view);
-    } catch (const Error& error) {
-        run.error = error.what();
-    }
+    run.error = testing::runOnce(driver, view);
     run.lines = view.lines;
     return run;
 }

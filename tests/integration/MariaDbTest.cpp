@@ -9,7 +9,7 @@
 #include "gamedb/Error.h"
 #include "gamedb/ReadOnlyQuery.h"
 #include "scan/ScanPackEvents.h"
-#include "support/RecordingView.h"
+#include "support/RunOnce.h"
 #include "support/TestServer.h"
 
 namespace quarnel {
@@ -41,11 +41,7 @@ RunResult runOn(const Settings& settings, const std::string& host = "localhost",
     view.host = host;
     view.thresholdValue = threshold;
     RunResult result;
-    try {
-        driver.btnGoClick(view);
-    } catch (const Error& error) {
-        result.error = error.what();
-    }
+    result.error = testing::runOnce(driver, view);
     result.lines = view.lines;
     return result;
 }

@@ -4,7 +4,7 @@
 #include "gamedb/Error.h"
 #include "scan/ScanPackEvents.h"
 #include "support/MemoryDriver.h"
-#include "support/RecordingView.h"
+#include "support/RunOnce.h"
 
 namespace quarnel {
 namespace {
@@ -30,16 +30,7 @@ protected:
         }
     }
 
-    // Runs and returns the error message, or "" after a run without error.
-    std::string run()
-    {
-        try {
-            runDriver.btnGoClick(view);
-        } catch (const Error& error) {
-            return error.what();
-        }
-        return "";
-    }
+    std::string run() { return testing::runOnce(runDriver, view); }
 
     std::size_t lineOf(const std::string& text) const
     {
