@@ -42,34 +42,46 @@ int daysInMonth(int year, int month)
 
 }  // namespace
 
-std::int32_t parseInteger(std::string_view text, std::string_view column)
+IntegerText readInteger(std::string_view text, std::int32_t& value) noexcept
 {
     std::size_t pos = 0;
     const bool negative = !text.empty() && text[0] == '-';
     if (negative)
         pos = 1;
     if (pos == text.size())
-        cannotRead(text, column, "an integer");
+        return IntegerText::notAnInteger;
     // Accumulate negatively so that INT32_MIN fits.
-    std::int64_t value = 0;
+    std::int64_t sum = 0;
     for (; pos < text.size(); ++pos) {
         const char c = text[pos];
         if (c < '0' || c > '9')
-            cannotRead(text, column, "an integer");
-        value = value * 10 - (c - '0');
-        if (value < INT32_MIN)
-            throw ConversionError("The value " + std::string(text) + " of column " +
-                                  std::string(column) +
-                                  " lies outside the 32-bit integer range.");
+            return IntegerText::notAnInteger;
+        sum = sum * 10 - (c - '0');
+        if (sum < INT32_MIN)
+            return IntegerText::outOfRange;
     }
     if (!negative) {
-        if (value < -INT32_MAX)
-            throw ConversionError("The value " + std::string(text) + " of column " +
-                                  std::string(column) +
-                                  " lies outside the 32-bit integer range.");
-        value = -value;
+        if (sum < -INT32_MAX)
+            return IntegerText::outOfRange;
+        sum = -sum;
     }
-    return static_cast<std::int32_t>(value);
+    value = static_cast<std::int32_t>(sum);
+    return IntegerText::valid;
+}
+
+std::int32_t parseInteger(std::string_view text, std::string_view column)
+{
+    std::int32_t value = 0;
+    switch (readInteger(text, value)) {
+    case IntegerText::valid:
+        return value;
+    case IntegerText::notAnInteger:
+        cannotRead(text, column, "an integer");
+    case IntegerText::outOfRange:
+        break;
+    }
+    throw ConversionError("The value " + std::string(text) + " of column " + std::string(column) +
+                          " lies outside the 32-bit integer range.");
 }
 
 DateTime parseDateTime(std::string_view text, std::string_view column)
@@ -111,7 +123,11 @@ std::int32_t TextCursor::integer(int column) const
     const char* value = cell(column, length);
     if (!value)
         return 0;
-    return parseInteger({value, length}, columnName(column));
+    std::int32_t result;
+    // The column's name is looked up only to build an error.
+    if (readInteger({value, length}, result) != IntegerText::valid) [[unlikely]]
+        return parseInteger({value, length}, columnName(column));
+    return result;
 }
 
 std::string_view TextCursor::text(int column) const

@@ -14,6 +14,10 @@ namespace quarnel::gamedb {
 // A whole number in the signed 32-bit range: optional '-', then digits.
 std::int32_t parseInteger(std::string_view text, std::string_view column);
 
+enum class IntegerText { valid, notAnInteger, outOfRange };
+// The same without building an error, for the per-row path.
+IntegerText readInteger(std::string_view text, std::int32_t& value) noexcept;
+
 // "YYYY-MM-DD", optionally followed by " HH:MM:SS" and a fraction, which is
 // dropped. The zero date 0000-00-00 reads as day 0.
 DateTime parseDateTime(std::string_view text, std::string_view column);
