@@ -47,6 +47,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "raw_loop: out of memory\n");
         return 1;
     }
+    /* The report asks for the same character set. */
+    mysql_options(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     if (!mysql_real_connect(connection, "localhost", user, password, database, 0, NULL, 0))
         fail(connection, "connect");
 
