@@ -12,7 +12,7 @@ packages=(
     libmariadb-dev libmariadb3 libmariadbd19
     mariadb-server-core mariadb-client-core
     libgtest-dev
-    locales xvfb xauth fonts-dejavu-core fontconfig
+    locales xvfb xauth fonts-dejavu-core fonts-dejavu-extra fontconfig
 )
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)

@@ -1,0 +1,155 @@
+#include "MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextCursor>
+
+#include "ErrorBox.h"
+#include "ui_MainForm.h"
+
+namespace quarnel {
+
+TForm1::TForm1(Settings settings, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), driver_(std::move(settings), locale_)
+{
+    buildWindow();
+    FormCreate();
+}
+
+TForm1::TForm1(Settings settings, gamedb::DriverLoader loader, QWidget* parent)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::TForm1>()),
+      driver_(std::move(settings), locale_, std::move(loader))
+{
+    buildWindow();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildWindow()
+{
+    ui->setupUi(this);
+    setBackgroundRole(QPalette::Button);
+    // Designer cannot say "fixed pitch"; fontconfig then picks a monospaced
+    // fallback when Courier itself is missing.
+    QFont memoFont = ui->Memo1->font();
+    memoFont.setFixedPitch(true);
+    memoFont.setStyleHint(QFont::TypeWriter);
+    ui->Memo1->setFont(memoFont);
+    // Labels size themselves to their text, as labels do by default where the
+    // layout was made: a stand-in for Tahoma is a little wider, and its text
+    // must not be cut.
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label5})
+        label->resize(label->size().expandedTo(label->sizeHint()));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
+
+    connect(ui->btnGo, &QPushButton::clicked, this, &TForm1::btnGoClick);
+    connect(ui->btnStop, &QPushButton::clicked, this, &TForm1::btnStopClick);
+}
+
+void TForm1::FormCreate()
+{
+    ui->Protocol->setCurrentIndex(0);
+}
+
+void TForm1::btnGoClick()
+{
+    callHandler(this, [this] {
+        running_ = true;
+        const auto ended = qScopeGuard([this] {
+            flushLines();
+            running_ = false;
+        });
+        driver_.btnGoClick(*this);
+    });
+    if (closeRequested_)
+        close();
+}
+
+void TForm1::btnStopClick()
+{
+    StopRequested = true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+std::string TForm1::hostText()
+{
+    return ui->HostName->text().toStdString();
+}
+
+std::string TForm1::protocolText()
+{
+    return ui->Protocol->currentText().toStdString();
+}
+
+std::int32_t TForm1::threshold()
+{
+    return ui->Threshold->typedValue();
+}
+
+void TForm1::appendLine(std::string_view line)
+{
+    pendingLines_ += u'\n';
+    pendingLines_ += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+void TForm1::processPendingEvents()
+{
+    if (sinceLastPump_.elapsed() < pumpInterval_)
+        return;
+    flushLines();
+    QCoreApplication::processEvents();
+    sinceLastPump_.start();
+}
+
+void TForm1::setBusy(bool busy)
+{
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ui->btnGo->setEnabled(false);
+        sinceLastPump_.start();
+    } else {
+        flushLines();
+        QApplication::restoreOverrideCursor();
+        ui->btnGo->setEnabled(true);
+    }
+}
+
+void TForm1::flushLines()
+{
+    if (pendingLines_.isEmpty())
+        return;
+    QPlainTextEdit& pane = *ui->Memo1;
+    QScrollBar& bar = *pane.verticalScrollBar();
+    const bool followEnd = bar.value() == bar.maximum();
+
+    // An empty document looks the same as one empty line, so the first
+    // line ever is told apart by the flag, not by the document.
+    QTextCursor end(pane.document());
+    end.movePosition(QTextCursor::End);
+    if (!paneHasLines_ && pane.document()->isEmpty())
+        pendingLines_.remove(0, 1);
+    end.insertText(pendingLines_);
+    pendingLines_.clear();
+    paneHasLines_ = true;
+
+    if (followEnd)
+        bar.setValue(bar.maximum());
+}
+
+}  // namespace quarnel

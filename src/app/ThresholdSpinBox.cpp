@@ -1,0 +1,68 @@
+#include "ThresholdSpinBox.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quarnel {
+
+std::optional<std::int32_t> parseWholeNumber(QStringView text)
+{
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
+        negative = text.front() == u'-';
+        text = text.mid(1);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    std::int64_t value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = std::min(value * 10 + (c.unicode() - u'0'), limit + 1);
+    }
+    if (negative)
+        value = -value;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), limit));
+}
+
+ThresholdSpinBox::ThresholdSpinBox(QWidget* parent) : QSpinBox(parent)
+{
+    // The field is corrected only on leaving it, never while it is typed.
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+}
+
+std::int32_t ThresholdSpinBox::typedValue() const
+{
+    return parseWholeNumber(text()).value_or(minimum());
+}
+
+QValidator::State ThresholdSpinBox::validate(QString& input, int&) const
+{
+    if (const auto value = parseWholeNumber(input))
+        return *value >= minimum() && *value <= maximum() ? QValidator::Acceptable
+                                                          : QValidator::Intermediate;
+    const bool typeable = std::all_of(input.cbegin(), input.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u',';
+    });
+    return typeable ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void ThresholdSpinBox::fixup(QString& input) const
+{
+    const std::int32_t value = parseWholeNumber(input).value_or(minimum());
+    input = textFromValue(std::clamp(value, minimum(), maximum()));
+}
+
+int ThresholdSpinBox::valueFromText(const QString& text) const
+{
+    return parseWholeNumber(text).value_or(minimum());
+}
+
+QString ThresholdSpinBox::textFromValue(int value) const
+{
+    return QString::number(value);
+}
+
+}  // namespace quarnel

@@ -1,0 +1,29 @@
+// quarnel: the window. No options; the settings come from the settings file
+// (see Settings.h), the rest from the window at every run.
+
+#include <QApplication>
+#include <QFont>
+
+#include "ErrorBox.h"
+#include "MainForm.h"
+#include "Settings.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("quarnel"));
+    // Where Tahoma is missing, a narrow stand-in keeps the labels' text
+    // within the layout; fontconfig picks any other fallback.
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+
+    quarnel::Settings settings;
+    try {
+        settings = quarnel::loadSettings(quarnel::defaultSettingsFile());
+    } catch (const std::exception& error) {
+        quarnel::showError(nullptr, QString::fromUtf8(error.what()));
+        return 1;
+    }
+    quarnel::TForm1 Form1(std::move(settings));
+    Form1.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,170 @@
+// The threshold field of the window as the operator uses it: arrows and
+// keys step by 5 within the bounds; a typed text is read as typed (a text
+// that is not a whole number as 1) until the field loses the focus, when an
+// out-of-range number becomes the nearer bound. The same under any UI
+// locale.
+
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTest>
+
+#include "WindowTestSupport.h"
+#include "app/MainForm.h"
+#include "app/ThresholdSpinBox.h"
+
+namespace quarnel::testing {
+
+namespace {
+
+enum class Action { UpKey, DownKey, UpArrow, DownArrow, Type };
+
+}  // namespace
+}  // namespace quarnel::testing
+
+Q_DECLARE_METATYPE(quarnel::testing::Action)
+
+namespace quarnel::testing {
+namespace {
+
+void clickArrow(QSpinBox& box, QStyle::SubControl arrow)
+{
+    QStyleOptionSpinBox option;
+    option.initFrom(&box);
+    option.frame = box.hasFrame();
+    option.buttonSymbols = box.buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField |
+                         QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect place = box.style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, &box);
+    QTest::mouseClick(&box, Qt::LeftButton, {}, place.center());
+}
+
+}  // namespace
+
+class ThresholdTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsAsTypedUntilTheFocusLeaves_data()
+    {
+        QTest::addColumn<QString>("uiLocale");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<std::int32_t>("readBeforeLeaving");
+        QTest::addColumn<QString>("textAfterLeaving");
+        QTest::addColumn<std::int32_t>("readAfterLeaving");
+
+        QTest::newRow("Up key: 30 to 35") << "C" << 30 << Action::UpKey << "" << 35 << "35" << 35;
+        QTest::newRow("up arrow: 30 to 35") << "C" << 30 << Action::UpArrow << "" << 35 << "35" << 35;
+        QTest::newRow("Down key: 30 to 25") << "C" << 30 << Action::DownKey << "" << 25 << "25" << 25;
+        QTest::newRow("Down key: 1 stays") << "C" << 1 << Action::DownKey << "" << 1 << "1" << 1;
+        QTest::newRow("down arrow: 1 stays") << "C" << 1 << Action::DownArrow << "" << 1 << "1" << 1;
+        QTest::newRow("down arrow: 3 to 1") << "C" << 3 << Action::DownArrow << "" << 1 << "1" << 1;
+        QTest::newRow("Up key: 999999 stays")
+            << "C" << 999999 << Action::UpKey << "" << 999999 << "999999" << 999999;
+        QTest::newRow("up arrow: 999999 stays")
+            << "C" << 999999 << Action::UpArrow << "" << 999999 << "999999" << 999999;
+        QTest::newRow("typed 0") << "C" << 30 << Action::Type << "0" << 0 << "1" << 1;
+        QTest::newRow("typed -7") << "C" << 30 << Action::Type << "-7" << -7 << "1" << 1;
+        QTest::newRow("typed 2000000")
+            << "C" << 30 << Action::Type << "2000000" << 2000000 << "999999" << 999999;
+        QTest::newRow("typed 99999999999")
+            << "C" << 30 << Action::Type << "99999999999" << 2147483647 << "999999" << 999999;
+        QTest::newRow("typed 250") << "C" << 30 << Action::Type << "250" << 250 << "250" << 250;
+        QTest::newRow("emptied") << "C" << 30 << Action::Type << "" << 1 << "1" << 1;
+        QTest::newRow("typed 3.5") << "C" << 30 << Action::Type << "3.5" << 1 << "1" << 1;
+        QTest::newRow("typed 3.5 under de_DE")
+            << "de_DE" << 30 << Action::Type << "3.5" << 1 << "1" << 1;
+        QTest::newRow("typed 3,5 under de_DE")
+            << "de_DE" << 30 << Action::Type << "3,5" << 1 << "1" << 1;
+        QTest::newRow("typed 1.000 under de_DE")
+            << "de_DE" << 30 << Action::Type << "1.000" << 1 << "1" << 1;
+        QTest::newRow("typed 2000000 under de_DE")
+            << "de_DE" << 30 << Action::Type << "2000000" << 2000000 << "999999" << 999999;
+        QTest::newRow("letters are not taken")
+            << "C" << 30 << Action::Type << "4x2" << 42 << "42" << 42;
+    }
+
+    void readsAsTypedUntilTheFocusLeaves()
+    {
+        QFETCH(QString, uiLocale);
+        QFETCH(int, start);
+        QFETCH(Action, action);
+        QFETCH(QString, typed);
+        QFETCH(std::int32_t, readBeforeLeaving);
+        QFETCH(QString, textAfterLeaving);
+        QFETCH(std::int32_t, readAfterLeaving);
+
+        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        auto& field = *form.findChild<QSpinBox*>("Threshold");
+        field.setLocale(QLocale(uiLocale));
+        field.setValue(start);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        field.setFocus();
+
+        switch (action) {
+        case Action::UpKey:
+            QTest::keyClick(&field, Qt::Key_Up);
+            break;
+        case Action::DownKey:
+            QTest::keyClick(&field, Qt::Key_Down);
+            break;
+        case Action::UpArrow:
+            clickArrow(field, QStyle::SC_SpinBoxUp);
+            break;
+        case Action::DownArrow:
+            clickArrow(field, QStyle::SC_SpinBoxDown);
+            break;
+        case Action::Type:
+            field.selectAll();
+            QTest::keyClick(&field, Qt::Key_Delete);
+            QTest::keyClicks(&field, typed);
+            break;
+        }
+        QCOMPARE(form.threshold(), readBeforeLeaving);
+
+        QTest::keyClick(&field, Qt::Key_Tab);
+        QVERIFY(!field.hasFocus());
+        QCOMPARE(field.text(), textAfterLeaving);
+        QCOMPARE(form.threshold(), readAfterLeaving);
+    }
+
+    void parsesWholeNumbersOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isWholeNumber");
+        QTest::addColumn<std::int32_t>("value");
+        QTest::newRow("digits") << "30" << true << 30;
+        QTest::newRow("plus sign") << "+30" << true << 30;
+        QTest::newRow("minus sign") << "-30" << true << -30;
+        QTest::newRow("leading zeros") << "0007" << true << 7;
+        QTest::newRow("above 32 bits") << "4294967296" << true << 2147483647;
+        QTest::newRow("below 32 bits") << "-99999999999" << true << -2147483647 - 1;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("sign only") << "-" << false << 0;
+        QTest::newRow("decimal point") << "3.5" << false << 0;
+        QTest::newRow("group separator") << "1,000" << false << 0;
+        QTest::newRow("blank") << " 30" << false << 0;
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0663\u0660") << false << 0;
+    }
+
+    void parsesWholeNumbersOnly()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isWholeNumber);
+        QFETCH(std::int32_t, value);
+        const auto parsed = parseWholeNumber(text);
+        QCOMPARE(parsed.has_value(), isWholeNumber);
+        if (parsed)
+            QCOMPARE(*parsed, value);
+    }
+};
+
+}  // namespace quarnel::testing
+
+QTEST_MAIN(quarnel::testing::ThresholdTest)
+#include "ThresholdTest.moc"

@@ -1,0 +1,178 @@
+// Helpers of the window tests: a guard that dismisses modal boxes so that no
+// test can hang on one, a driver wrapper that lets a test act at a given row
+// of a run, a small arena of in-memory rows, and the pane text that the run
+// driver alone produces for it.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/RunDriver.h"
+#include "gamedb/Driver.h"
+#include "gamedb/Error.h"
+#include "scan/RunState.h"
+#include "scan/ScanPackEvents.h"
+#include "support/MemoryDriver.h"
+#include "support/RecordingView.h"
+
+namespace quarnel::testing {
+
+// Checks for a modal widget every few milliseconds while it lives, records
+// a message box's title, text and icon, calls onBox, and dismisses it.
+class ModalBoxCloser {
+public:
+    struct Box {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+    };
+
+    explicit ModalBoxCloser(std::function<void()> onBox = {}) : onBox_(std::move(onBox))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { dismiss(); });
+        timer_.start(5);
+    }
+
+    std::vector<Box> boxes;
+
+private:
+    void dismiss()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            boxes.push_back({box->windowTitle(), box->text(), box->icon()});
+        else
+            boxes.push_back({modal->windowTitle(), {}, QMessageBox::NoIcon});
+        if (onBox_)
+            onBox_();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
+    std::function<void()> onBox_;
+    QTimer timer_;
+};
+
+// Calls onRow(n) each time the n-th row of a run (counted from 1 over all
+// queries) becomes current, before the scan reads it.
+class SteppedDriver : public gamedb::Driver {
+public:
+    SteppedDriver(std::shared_ptr<gamedb::Driver> inner, std::function<void(long)> onRow)
+        : inner_(std::move(inner)), onRow_(std::move(onRow))
+    {
+    }
+
+    std::unique_ptr<gamedb::Session> connect(const gamedb::ConnectionParams& params) override
+    {
+        return std::make_unique<SteppedSession>(inner_->connect(params), *this);
+    }
+
+private:
+    class SteppedCursor : public gamedb::Cursor {
+    public:
+        SteppedCursor(std::unique_ptr<gamedb::Cursor> inner, SteppedDriver& owner)
+            : inner_(std::move(inner)), owner_(owner)
+        {
+        }
+        int columnCount() const override { return inner_->columnCount(); }
+        std::string_view columnName(int column) const override
+        {
+            return inner_->columnName(column);
+        }
+        bool fetch() override
+        {
+            const bool found = inner_->fetch();
+            if (found && owner_.onRow_)
+                owner_.onRow_(++owner_.rows_);
+            return found;
+        }
+        std::int32_t integer(int column) const override { return inner_->integer(column); }
+        std::string_view text(int column) const override { return inner_->text(column); }
+        gamedb::DateTime dateTime(int column) const override
+        {
+            return inner_->dateTime(column);
+        }
+
+    private:
+        std::unique_ptr<gamedb::Cursor> inner_;
+        SteppedDriver& owner_;
+    };
+
+    class SteppedSession : public gamedb::Session {
+    public:
+        SteppedSession(std::unique_ptr<gamedb::Session> inner, SteppedDriver& owner)
+            : inner_(std::move(inner)), owner_(owner)
+        {
+        }
+        std::unique_ptr<gamedb::Cursor> openCursor(const std::string& sql) override
+        {
+            return std::make_unique<SteppedCursor>(inner_->openCursor(sql), owner_);
+        }
+
+    private:
+        std::unique_ptr<gamedb::Session> inner_;
+        SteppedDriver& owner_;
+    };
+
+    std::shared_ptr<gamedb::Driver> inner_;
+    std::function<void(long)> onRow_;
+    long rows_ = 0;
+};
+
+inline gamedb::DriverLoader loaderFor(std::shared_ptr<gamedb::Driver> driver)
+{
+    return [driver](const std::string&) { return driver; };
+}
+
+// Pack p ("Pack p") plays gamesOf(p) games, game g of it numbered
+// 100 * p + g, each `rowsPerGame` front hits: above the default threshold of
+// 30, every game of 31 rows or more gives four no-hit lines.
+inline std::shared_ptr<MemoryDriver> makeArena(const std::function<int(int)>& gamesOf,
+                                               int rowsPerGame = 31)
+{
+    auto driver = std::make_shared<MemoryDriver>();
+    for (int pack = 0; pack < packCount; ++pack) {
+        Table& table = driver->results[packEventsSql(pack)];
+        table.columns = {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};
+        for (int game = 1; game <= gamesOf(pack); ++game)
+            for (int row = 0; row < rowsPerGame; ++row)
+                table.rows.push_back({std::to_string(100 * pack + game), std::to_string(pack),
+                                      "15", "2026-10-01 14:40:05", "Pack " + std::to_string(pack)});
+    }
+    return driver;
+}
+
+// The pane text of one run of the run driver alone over `driver`, Stop
+// pressed at row `stopAtRow` (0: never). A run that fails keeps its lines.
+inline QString runDriverText(std::shared_ptr<gamedb::Driver> driver, std::int32_t threshold,
+                             long stopAtRow = 0)
+{
+    const UserLocale locale;
+    RunDriver runDriver(Settings{}, locale, loaderFor(std::move(driver)));
+    RecordingView view;
+    view.thresholdValue = threshold;
+    view.onRow = [stopAtRow](RecordingView& v) {
+        if (v.rowsRead == stopAtRow)
+            v.stop = true;
+    };
+    try {
+        runDriver.btnGoClick(view);
+    } catch (const Error&) {
+    }
+    QString text = QString::fromStdString(view.text());
+    text.chop(1);  // the pane has no line break after its last line
+    return text;
+}
+
+}  // namespace quarnel::testing
