@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Benchmarks a run in the window against the headless quarnel-report on the
+# same databases, in a private MariaDB server (unix socket and loopback):
+#   big:    the sample arena, about 5M event rows, threshold 30: few lines;
+#   dead:   the same rows with every weapon sensor dead, threshold 1: about
+#           120k no-hit lines;
+#   nohit:  a line-heavy arena, 75k rows giving 100k lines, threshold 1: the
+#           pane's cost per line, with next to no rows to hide it.
+# The window runs under Xvfb at 96 dpi. Prints the medians of the wall times,
+# their ratio and the longest gap between two event pumps while rows stream.
+set -euo pipefail
+
+usage() { echo "usage: $0 [-r REPETITIONS]" >&2; exit 2; }
+repetitions=3
+while getopts r: option; do
+    case $option in
+    r) [[ $OPTARG =~ ^[1-9][0-9]*$ ]] || usage; repetitions=$OPTARG ;;
+    *) usage ;;
+    esac
+done
+shift $((OPTIND - 1))
+[[ $# -eq 0 ]] || usage
+
+here=$(dirname "$(realpath "$0")")
+root=$(dirname "$(dirname "$here")")
+build=${BUILD_DIR:-$root/build-window-bench}
+server=$build/bench-window-server
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target quarnel-report quarnel-window-bench
+
+trap '"$root/scripts/mariadb-test-server.sh" stop "$server"' EXIT
+"$root/scripts/mariadb-test-server.sh" start "$server"
+# shellcheck disable=SC1091
+source "$server/env"
+echo "Loading the databases ..."
+"$root/scripts/mariadb-test-server.sh" load "$server" vx_big "$root/scripts/sample-arena.sql" 4900
+"$root/scripts/mariadb-test-server.sh" load "$server" vx_dead "$here/dead-weapon-arena.sql"
+"$root/scripts/mariadb-test-server.sh" load "$server" vx_nohit "$here/no-hit-arena.sql" 420
+
+for name in big dead nohit; do
+    cat >"$server/$name.conf" <<CONF
+[EventLogSettings]
+Database=vx_$name
+User=root
+Password=${QUARNEL_TEST_PASSWORD:-tulipcar}
+CONF
+done
+
+bench() {
+    xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp" \
+        "$build/bench/window/quarnel-window-bench" --report "$build/src/app/quarnel-report" \
+        --repeat "$repetitions" "$@"
+}
+echo "== 5M rows, few lines"
+bench --settings "$server/big.conf" --threshold 30
+echo "== 5M rows, 120k no-hit lines"
+bench --settings "$server/dead.conf" --threshold 1
+echo "== 75k rows, 100k no-hit lines"
+bench --settings "$server/nohit.conf" --threshold 1
