@@ -10,17 +10,25 @@ namespace quarnel {
 
 namespace {
 
+// The INI format splits an unquoted value at its commas; joining the parts
+// again would lose the blanks around them, so such a value is refused.
+void readValue(QSettings& file, const QString& key, std::string& target)
+{
+    if (!file.contains(key))
+        return;
+    const QVariant value = file.value(key);
+    if (value.typeId() == QMetaType::QStringList)
+        throw Error("The value of " + key.toStdString() + " in the settings file " +
+                    file.fileName().toStdString() +
+                    " contains a comma: write the whole value in double quotes.");
+    target = value.toString().toStdString();
+}
+
 void read(QSettings& file, const QString& group, ConnectionSettings& settings)
 {
-    file.beginGroup(group);
-    const auto value = [&](const char* key, std::string& target) {
-        if (file.contains(key))
-            target = file.value(key).toString().toStdString();
-    };
-    value("Database", settings.Database);
-    value("User", settings.User);
-    value("Password", settings.Password);
-    file.endGroup();
+    readValue(file, group + "/Database", settings.Database);
+    readValue(file, group + "/User", settings.User);
+    readValue(file, group + "/Password", settings.Password);
 }
 
 }  // namespace
@@ -48,8 +56,7 @@ Settings loadSettings(const QString& path)
                     " is not a valid INI file: correct it or remove it.");
     read(file, "EventLogSettings", settings.EventLogSettings);
     read(file, "HitTableSettings", settings.HitTableSettings);
-    if (file.contains("EmbeddedMySQL/DataDir"))
-        settings.embeddedDataDir = file.value("EmbeddedMySQL/DataDir").toString().toStdString();
+    readValue(file, "EmbeddedMySQL/DataDir", settings.embeddedDataDir);
     return settings;
 }
 
