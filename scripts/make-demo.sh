@@ -14,13 +14,9 @@ if [[ ! -d $dir/data/vx_system ]]; then
     echo "Creating the demo arena database in $dir/data ..."
     work=$dir/build-server
     trap '"$here/mariadb-test-server.sh" stop "$work" >/dev/null 2>&1 || true' EXIT
-    QUARNEL_TEST_PASSWORD=tulipcar "$here/mariadb-test-server.sh" start "$work" >/dev/null
-    mariadb --no-defaults --socket="$work/mysqld.sock" -uroot -ptulipcar <<SQL
-CREATE DATABASE vx_system;
-USE vx_system;
-SET @games = $games;
-SOURCE $here/sample-arena.sql;
-SQL
+    export QUARNEL_TEST_PASSWORD=tulipcar
+    "$here/mariadb-test-server.sh" start "$work" >/dev/null
+    "$here/mariadb-test-server.sh" load "$work" vx_system "$here/sample-arena.sql" "$games"
     "$here/mariadb-test-server.sh" stop "$work"
     rm -rf "$dir/data"
     mv "$work/data" "$dir/data"

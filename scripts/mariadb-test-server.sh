@@ -3,8 +3,8 @@
 # directory, a unix socket in DIR and a free loopback port. Root's password
 # is QUARNEL_TEST_PASSWORD (default: the factory password). `start` writes
 # DIR/env with the variables that point the client library at the server.
-# `load` creates database DB afresh and runs the SQL FILE in it, with
-# @games = GAMES (default 240) for the sample arena.
+# `load` creates database DB afresh and runs the SQL FILE in it, from FILE's
+# folder, with @games = GAMES (default 240) for the sample arena.
 set -euo pipefail
 
 usage() { echo "usage: $0 start|stop DIR | load DIR DB FILE [GAMES]" >&2; exit 2; }
@@ -40,13 +40,17 @@ free_port() {
 
 case $action in
 load)
-    mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot -p"$password" <<SQL
+    file=$(realpath "$4")
+    # From the file's folder, so that a SOURCE in it may name its neighbours.
+    (cd "$(dirname "$file")" && mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot \
+        -p"$password" <<SQL
 DROP DATABASE IF EXISTS \`$3\`;
 CREATE DATABASE \`$3\` CHARACTER SET utf8mb4;
 USE \`$3\`;
 SET @games = ${5:-240};
-SOURCE $(realpath "$4");
+SOURCE $file;
 SQL
+    )
     ;;
 stop)
     stop_server

@@ -3,32 +3,9 @@
 -- threshold of 1 every pack and game gives four no-hit lines: 240 lines
 -- per game from 180 rows. Set @games before sourcing into an empty database.
 
-CREATE TABLE vx_packs (
-    Pack_ID INT NOT NULL PRIMARY KEY,
-    Description VARCHAR(40) NOT NULL
-);
-CREATE TABLE vx_game_stats (
-    Game_ID INT NOT NULL PRIMARY KEY,
-    Start_Time DATETIME NOT NULL
-);
-CREATE TABLE vx_player_event_log (
-    Event_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-    Game_ID INT NOT NULL,
-    Player_ID INT NOT NULL,
-    Event_Type INT NOT NULL,
-    KEY (Player_ID)
-);
-
-INSERT INTO vx_packs
-SELECT seq, CONCAT(ELT(1 + seq MOD 3, 'Red', 'Blue', 'Yellow'), ' ', LPAD(seq DIV 3 + 1, 2, '0'))
-FROM seq_0_to_59;
-
-SET @sql = CONCAT(
-    'INSERT INTO vx_game_stats SELECT seq, TIMESTAMP(''2026-10-01 14:00:00'')',
-    ' + INTERVAL ((seq - 1) DIV 12) DAY + INTERVAL ((seq - 1) MOD 12) * 40 MINUTE',
-    ' FROM seq_1_to_', @games);
-PREPARE statement FROM @sql;
-EXECUTE statement;
+-- The sample arena's packs and games, with events of its own.
+SOURCE ../../scripts/sample-arena.sql;
+TRUNCATE TABLE vx_player_event_log;
 
 SET @sql = CONCAT(
     'INSERT INTO vx_player_event_log (Game_ID, Player_ID, Event_Type)',
