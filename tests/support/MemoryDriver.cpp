@@ -71,7 +71,7 @@ std::unique_ptr<gamedb::Session> MemoryDriver::connect(const gamedb::ConnectionP
     return std::make_unique<MemorySession>(*this);
 }
 
-gamedb::DriverLoader loaderFor(std::shared_ptr<MemoryDriver> driver)
+gamedb::DriverLoader loaderFor(std::shared_ptr<gamedb::Driver> driver)
 {
     return [driver](const std::string&) { return driver; };
 }

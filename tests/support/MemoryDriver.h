@@ -38,6 +38,6 @@ public:
 };
 
 // A loader that hands out `driver` for every protocol.
-gamedb::DriverLoader loaderFor(std::shared_ptr<MemoryDriver> driver);
+gamedb::DriverLoader loaderFor(std::shared_ptr<gamedb::Driver> driver);
 
 }  // namespace quarnel::testing

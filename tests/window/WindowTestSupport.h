@@ -130,11 +130,6 @@ private:
     long rows_ = 0;
 };
 
-inline gamedb::DriverLoader loaderFor(std::shared_ptr<gamedb::Driver> driver)
-{
-    return [driver](const std::string&) { return driver; };
-}
-
 // Pack p ("Pack p") plays gamesOf(p) games, game g of it numbered
 // 100 * p + g, each `rowsPerGame` front hits: above the default threshold of
 // 30, every game of 31 rows or more gives four no-hit lines.
