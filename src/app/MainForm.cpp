@@ -106,11 +106,15 @@ void TForm1::appendLine(std::string_view line)
 {
     pendingLines_ += u'\n';
     pendingLines_ += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    ++pendingLineCount_;
 }
 
 void TForm1::processPendingEvents()
 {
-    if (sinceLastPump_.elapsed() < pumpInterval_)
+    // A pane insert costs more per line than a scan takes to make one, so a
+    // large batch is flushed early to keep the window responsive.
+    constexpr int largeBatch = 1000;
+    if (sinceLastPump_.elapsed() < pumpInterval_ && pendingLineCount_ < largeBatch)
         return;
     flushLines();
     QCoreApplication::processEvents();
@@ -146,6 +150,7 @@ void TForm1::flushLines()
         pendingLines_.remove(0, 1);
     end.insertText(pendingLines_);
     pendingLines_.clear();
+    pendingLineCount_ = 0;
     paneHasLines_ = true;
 
     if (followEnd)

@@ -79,6 +79,7 @@ private:
     qint64 pumpInterval_ = 10;
     // Lines not yet in the pane, each preceded by a line break.
     QString pendingLines_;
+    int pendingLineCount_ = 0;
     bool paneHasLines_ = false;
 };
 
