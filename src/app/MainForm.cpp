@@ -113,9 +113,17 @@ void TForm1::processPendingEvents()
 {
     // A pane insert costs more per line than a scan takes to make one, so a
     // large batch is flushed early to keep the window responsive.
-    constexpr int largeBatch = 1000;
-    if (sinceLastPump_.elapsed() < pumpInterval_ && pendingLineCount_ < largeBatch)
-        return;
+    constexpr int largeBatch = 4000;
+    // Rows stream at a microsecond or less each: reading the clock on every
+    // one would cost more than the scan itself.
+    constexpr int rowsPerClockRead = 32;
+    if (pendingLineCount_ < largeBatch && pumpInterval_ > 0) {
+        if (++rowsSinceClockRead_ < rowsPerClockRead)
+            return;
+        rowsSinceClockRead_ = 0;
+        if (sinceLastPump_.elapsed() < pumpInterval_)
+            return;
+    }
     flushLines();
     QCoreApplication::processEvents();
     sinceLastPump_.start();

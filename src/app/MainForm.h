@@ -77,6 +77,7 @@ private:
     bool closeRequested_ = false;
     QElapsedTimer sinceLastPump_;
     qint64 pumpInterval_ = 10;
+    int rowsSinceClockRead_ = 0;
     // Lines not yet in the pane, each preceded by a line break.
     QString pendingLines_;
     int pendingLineCount_ = 0;
