@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops a private MariaDB server for the tests: its own data
 # directory, a unix socket in DIR and a free loopback port. Root's password
-# is QUARNEL_TEST_PASSWORD (default: the factory password). `start` writes
+# is QUARNEL_TEST_PASSWORD (default: the factory password), the InnoDB
+# buffer pool QUARNEL_TEST_BUFFER_POOL (default 128M). `start` writes
 # DIR/env with the variables that point the client library at the server.
 # `load` creates database DB afresh and runs the SQL FILE in it, from FILE's
 # folder, with @games = GAMES (default 240) for the sample arena.
@@ -66,7 +67,7 @@ start)
     mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" \
         --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 \
         --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
-        --innodb-buffer-pool-size=128M --skip-name-resolve >>"$dir/error.log" 2>&1 &
+        --innodb-buffer-pool-size="${QUARNEL_TEST_BUFFER_POOL:-128M}" --skip-name-resolve >>"$dir/error.log" 2>&1 &
     for _ in $(seq 300); do
         [[ -S $dir/mysqld.sock && -f $dir/mysqld.pid ]] && break
         sleep 0.1

@@ -30,7 +30,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" --target quarnel-report quarnel-window-bench
 
 trap '"$root/scripts/mariadb-test-server.sh" stop "$server"' EXIT
-"$root/scripts/mariadb-test-server.sh" start "$server"
+# The 5M rows stay in memory, so the server reads no pages during the runs.
+QUARNEL_TEST_BUFFER_POOL=768M "$root/scripts/mariadb-test-server.sh" start "$server"
 # shellcheck disable=SC1091
 source "$server/env"
 echo "Loading the databases ..."

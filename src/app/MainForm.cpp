@@ -113,7 +113,7 @@ void TForm1::processPendingEvents()
 {
     // A pane insert costs more per line than a scan takes to make one, so a
     // large batch is flushed early to keep the window responsive.
-    constexpr int largeBatch = 4000;
+    constexpr int largeBatch = 1000;
     // Rows stream at a microsecond or less each: reading the clock on every
     // one would cost more than the scan itself.
     constexpr int rowsPerClockRead = 32;
