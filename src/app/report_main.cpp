@@ -2,6 +2,7 @@
 // terminals. Lines go to standard output; an error that ends the run is the
 // last line on standard error. Ctrl-C acts as Stop.
 
+#include <QFileInfo>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -143,8 +144,12 @@ int main(int argc, char** argv)
         else if (option == "--threshold") {
             if (!parseThreshold(value, threshold))
                 return badOptions("the threshold must be a whole number from 1 to 999999");
-        } else if (option == "--settings")
+        } else if (option == "--settings") {
             settingsFile = QString::fromStdString(value);
+            // Only the default file may be missing: a named one is a typo.
+            if (!QFileInfo::exists(settingsFile))
+                return badOptions("the settings file " + value + " does not exist");
+        }
         else
             return badOptions("unknown option '" + option + "'");
     }

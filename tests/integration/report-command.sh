@@ -77,7 +77,8 @@ check "wrong password: message" grep -q "^quarnel-report: Cannot connect .*Acces
 check "wrong password: never shown" bash -c "! grep -q Wr0ng-Pa55 '$work/wrong.err' '$work/wrong.out'"
 
 # Bad options: usage on stderr, exit 2.
-for options in "--threshold 0" "--threshold 1000000" "--threshold 3.5" "--bogus" "--host" "extra"; do
+for options in "--threshold 0" "--threshold 1000000" "--threshold 3.5" "--bogus" "--host" "extra" \
+    "--settings $work/no-such.conf"; do
     status=0
     # shellcheck disable=SC2086
     "$report" $options >"$work/options.out" 2>"$work/options.err" || status=$?
