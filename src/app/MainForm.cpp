@@ -111,12 +111,14 @@ void TForm1::appendLine(std::string_view line)
 
 void TForm1::processPendingEvents()
 {
-    // A pane insert costs more per line than a scan takes to make one, so a
-    // large batch is flushed early to keep the window responsive.
-    constexpr int largeBatch = 1000;
-    // Rows stream at a microsecond or less each: reading the clock on every
-    // one would cost more than the scan itself.
+    // Rows stream at a microsecond or less each, so the clock is read only
+    // every few rows. Lines reach the pane less often than events run: each
+    // append repaints the pane, which costs a millisecond or more, and a
+    // scan can make lines faster than the pane takes them, so a large batch
+    // goes out at once.
     constexpr int rowsPerClockRead = 32;
+    constexpr qint64 flushInterval = 50;
+    constexpr int largeBatch = 1000;
     if (pendingLineCount_ < largeBatch && pumpInterval_ > 0) {
         if (++rowsSinceClockRead_ < rowsPerClockRead)
             return;
@@ -124,7 +126,11 @@ void TForm1::processPendingEvents()
         if (sinceLastPump_.elapsed() < pumpInterval_)
             return;
     }
-    flushLines();
+    if (pumpInterval_ == 0 || pendingLineCount_ >= largeBatch ||
+        sinceLastFlush_.elapsed() >= flushInterval) {
+        flushLines();
+        sinceLastFlush_.start();
+    }
     QCoreApplication::processEvents();
     sinceLastPump_.start();
 }
@@ -135,6 +141,7 @@ void TForm1::setBusy(bool busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ui->btnGo->setEnabled(false);
         sinceLastPump_.start();
+        sinceLastFlush_.start();
     } else {
         flushLines();
         QApplication::restoreOverrideCursor();

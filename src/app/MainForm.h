@@ -3,9 +3,9 @@
 // Go runs one whole run on the window's thread, letting pending events
 // (Stop, a changed threshold, a request to close) through while rows stream.
 //
-// Lines are gathered and appended to the pane in one call at each event pump
-// and at the end of a run: appending them one by one would cost far more
-// than reading the rows. Closing the window during a run lets the run end,
+// Lines are gathered and appended to the pane in one call at an event pump
+// at most every 50 ms, and at the end of a run: appending them one by one
+// would cost far more than reading the rows. Closing the window during a run lets the run end,
 // summary and clean-up included, and closes the window after it.
 #pragma once
 
@@ -76,6 +76,7 @@ private:
     bool running_ = false;
     bool closeRequested_ = false;
     QElapsedTimer sinceLastPump_;
+    QElapsedTimer sinceLastFlush_;
     qint64 pumpInterval_ = 10;
     int rowsSinceClockRead_ = 0;
     // Lines not yet in the pane, each preceded by a line break.
