@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -129,6 +131,15 @@ private:
     StreamClock& clock_;
 };
 
+// User plus system CPU seconds of this process or of its ended children.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // One run in a fresh, shown window; returns its seconds and line count.
 std::pair<double, long> windowRun(const Options& options, gamedb::DriverLoader loader)
 {
@@ -193,13 +204,32 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::vector<double> window, headless;
+    std::vector<double> window, headless, windowCpu, headlessCpu;
     long lines = 0;
+    std::vector<double> pairs;
     for (int i = 0; i < options.repeat; ++i) {
-        headless.push_back(headlessRun(options));
-        const auto [seconds, count] = windowRun(options, gamedb::loadClientDriver);
-        window.push_back(seconds);
-        lines = count;
+        // Alternate which goes first, so that drifts of the server's speed
+        // do not favour one of the two.
+        const auto timeHeadless = [&] {
+            const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+            headless.push_back(headlessRun(options));
+            headlessCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
+        };
+        const auto timeWindow = [&] {
+            const double selfBefore = cpuSeconds(RUSAGE_SELF);
+            const auto [seconds, count] = windowRun(options, gamedb::loadClientDriver);
+            windowCpu.push_back(cpuSeconds(RUSAGE_SELF) - selfBefore);
+            window.push_back(seconds);
+            lines = count;
+        };
+        if (i % 2 == 0) {
+            timeHeadless();
+            timeWindow();
+        } else {
+            timeWindow();
+            timeHeadless();
+        }
+        pairs.push_back(window.back() / headless.back());
     }
 
     StreamClock clock;
@@ -218,7 +248,10 @@ int main(int argc, char** argv)
     const double w = median(window), h = median(headless);
     std::printf("threshold %d, %ld pane lines, %d runs each (medians)\n", options.threshold,
                 lines, options.repeat);
-    std::printf("headless %.3f s, window %.3f s, window/headless %.3f\n", h, w, w / h);
+    std::printf("headless %.3f s, window %.3f s, window/headless %.3f (median of pairs %.3f)\n",
+                h, w, w / h, median(pairs));
+    std::printf("client CPU: headless %.3f s, window %.3f s\n", median(headlessCpu),
+                median(windowCpu));
     std::printf("longest gap between event pumps while rows stream: %.1f ms (%ld pumps)\n",
                 clock.longestGap / 1e6, clock.pumps);
     std::printf("  longest wait in one fetch %.1f ms, longest stretch between fetches %.1f ms\n",
