@@ -1,5 +1,6 @@
 // The embedded engine inside the test process: it starts once per process
-// and serves every later run from the same data directory.
+// and serves every later run from the same data directory, beside the
+// client library of the server protocols.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,12 @@
 #include "app/RunDriver.h"
 #include "gamedb/Error.h"
 #include "support/RunOnce.h"
+#include "support/TestServer.h"
 
 namespace quarnel {
 namespace {
+
+const bool serverReady = testing::useTestServer();
 
 struct EmbeddedRun {
     std::vector<std::string> lines;
@@ -25,7 +29,10 @@ EmbeddedRun runEmbedded(const std::string& dataDir, const char* protocol = "mysq
     RunDriver driver(settings, locale);
     testing::RecordingView view;
     view.protocol = protocol;
-    view.host = "ignored.invalid";  // the embedded engine has no host
+    // The embedded engine has no host: a name that resolves nowhere is ignored.
+    view.host = RunDriver::usesEventLog(protocol) && std::string_view(protocol).starts_with("mysqld")
+                    ? "no.such.host.invalid"
+                    : "localhost";
     EmbeddedRun run;
     run.error = testing::runOnce(driver, view);
     run.lines = view.lines;
@@ -53,6 +60,15 @@ TEST(EmbeddedEngine, StartsOnceAndServesRunAfterRun)
     EXPECT_NE(other.error.find("already runs on the data directory"), std::string::npos)
         << other.error;
     EXPECT_TRUE(other.lines.empty());
+
+    // The client library loads beside the embedded engine, and the server's
+    // copy of the same sample gives the same report; then back again.
+    if (!serverReady)
+        GTEST_SKIP() << "no test server: run this test through ctest";
+    const EmbeddedRun server = runEmbedded(dataDir, "mysql");
+    EXPECT_EQ(server.error, "");
+    EXPECT_EQ(server.lines, first.lines);
+    EXPECT_EQ(runEmbedded(dataDir, "mysqld-5").lines, first.lines);
 }
 
 }  // namespace

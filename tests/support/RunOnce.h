@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/RunDriver.h"
+#include "gamedb/Error.h"
 #include "support/RecordingView.h"
 
 namespace quarnel::testing {
