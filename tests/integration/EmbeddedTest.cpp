@@ -30,9 +30,8 @@ EmbeddedRun runEmbedded(const std::string& dataDir, const char* protocol = "mysq
     testing::RecordingView view;
     view.protocol = protocol;
     // The embedded engine has no host: a name that resolves nowhere is ignored.
-    view.host = RunDriver::usesEventLog(protocol) && std::string_view(protocol).starts_with("mysqld")
-                    ? "no.such.host.invalid"
-                    : "localhost";
+    view.host = std::string_view(protocol).starts_with("mysqld") ? "no.such.host.invalid"
+                                                                 : "localhost";
     EmbeddedRun run;
     run.error = testing::runOnce(driver, view);
     run.lines = view.lines;
