@@ -24,6 +24,7 @@
 #include "app/MainForm.h"
 #include "app/Settings.h"
 #include "gamedb/ClientLibraries.h"
+#include "support/WatchedDriver.h"
 
 namespace {
 
@@ -60,76 +61,39 @@ struct StreamClock {
     }
 };
 
-class MarkingDriver : public gamedb::Driver {
-public:
-    MarkingDriver(std::shared_ptr<gamedb::Driver> inner, StreamClock& clock)
-        : inner_(std::move(inner)), clock_(clock)
-    {
-    }
-    std::unique_ptr<gamedb::Session> connect(const gamedb::ConnectionParams& params) override
-    {
-        return std::make_unique<Session>(inner_->connect(params), clock_);
-    }
-
-private:
-    class Cursor : public gamedb::Cursor {
-    public:
-        Cursor(std::unique_ptr<gamedb::Cursor> inner, StreamClock& clock)
-            : inner_(std::move(inner)), clock_(clock)
-        {
-        }
-        ~Cursor() override
-        {
-            if (clock_.streaming)
-                clock_.mark();
-            clock_.streaming = false;
-            clock_.lastFetchEnd = -1;
-        }
-        int columnCount() const override { return inner_->columnCount(); }
-        std::string_view columnName(int c) const override { return inner_->columnName(c); }
-        bool fetch() override
-        {
-            const qint64 start = clock_.clock.nsecsElapsed();
-            if (clock_.streaming && clock_.lastFetchEnd >= 0)
-                clock_.longestBetweenFetches =
-                    std::max(clock_.longestBetweenFetches, start - clock_.lastFetchEnd);
-            const bool found = inner_->fetch();
-            const qint64 end = clock_.clock.nsecsElapsed();
-            if (clock_.streaming)
-                clock_.longestFetch = std::max(clock_.longestFetch, end - start);
-            if (found && !clock_.streaming) {
-                clock_.streaming = true;
-                clock_.lastMark = end;
-            }
-            clock_.lastFetchEnd = end;
-            return found;
-        }
-        std::int32_t integer(int c) const override { return inner_->integer(c); }
-        std::string_view text(int c) const override { return inner_->text(c); }
-        gamedb::DateTime dateTime(int c) const override { return inner_->dateTime(c); }
-
-    private:
-        std::unique_ptr<gamedb::Cursor> inner_;
-        StreamClock& clock_;
+// Hooks that mark when a query's rows start and stop streaming, and where
+// the time between two pumps goes.
+testing::FetchHooks streamMarks(StreamClock& clock)
+{
+    auto fetchStart = std::make_shared<qint64>(0);
+    return {
+        .beforeFetch =
+            [&clock, fetchStart] {
+                *fetchStart = clock.clock.nsecsElapsed();
+                if (clock.streaming && clock.lastFetchEnd >= 0)
+                    clock.longestBetweenFetches =
+                        std::max(clock.longestBetweenFetches, *fetchStart - clock.lastFetchEnd);
+            },
+        .afterFetch =
+            [&clock, fetchStart](bool found) {
+                const qint64 end = clock.clock.nsecsElapsed();
+                if (clock.streaming)
+                    clock.longestFetch = std::max(clock.longestFetch, end - *fetchStart);
+                if (found && !clock.streaming) {
+                    clock.streaming = true;
+                    clock.lastMark = end;
+                }
+                clock.lastFetchEnd = end;
+            },
+        .resultClosed =
+            [&clock] {
+                if (clock.streaming)
+                    clock.mark();
+                clock.streaming = false;
+                clock.lastFetchEnd = -1;
+            },
     };
-    class Session : public gamedb::Session {
-    public:
-        Session(std::unique_ptr<gamedb::Session> inner, StreamClock& clock)
-            : inner_(std::move(inner)), clock_(clock)
-        {
-        }
-        std::unique_ptr<gamedb::Cursor> openCursor(const std::string& sql) override
-        {
-            return std::make_unique<Cursor>(inner_->openCursor(sql), clock_);
-        }
-
-    private:
-        std::unique_ptr<gamedb::Session> inner_;
-        StreamClock& clock_;
-    };
-    std::shared_ptr<gamedb::Driver> inner_;
-    StreamClock& clock_;
-};
+}
 
 // User plus system CPU seconds of this process or of its ended children.
 double cpuSeconds(int who)
@@ -241,7 +205,8 @@ int main(int argc, char** argv)
             clock.mark();
     });
     pumpProbe.start(0);
-    auto driver = std::make_shared<MarkingDriver>(gamedb::loadClientDriver(options.protocol.toStdString()), clock);
+    auto driver = testing::watchFetches(
+        gamedb::loadClientDriver(options.protocol.toStdString()), streamMarks(clock));
     windowRun(options, [driver](const std::string&) { return driver; });
     pumpProbe.stop();
 

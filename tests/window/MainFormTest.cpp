@@ -178,7 +178,7 @@ private slots:
         auto driver = makeArena([](int) { return 3; });
         // The 6th row of pack 2's second game.
         constexpr long stopRow = 2 * 3 * 31 + 31 + 6;
-        TForm1 form(Settings{}, loaderFor(std::make_shared<SteppedDriver>(driver, [&](long row) {
+        TForm1 form(Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
                         if (row == stopRow)
                             QTimer::singleShot(0, &form, [&form] {
                                 QTest::mouseClick(&control<QPushButton>(form, "btnStop"),
@@ -206,7 +206,7 @@ private slots:
             bool goEnabled;
         };
         std::vector<Seen> seen;
-        TForm1 form(Settings{}, loaderFor(std::make_shared<SteppedDriver>(driver, [&](long row) {
+        TForm1 form(Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
                         const QCursor* cursor = QApplication::overrideCursor();
                         seen.push_back({cursor && cursor->shape() == Qt::WaitCursor,
                                         control<QPushButton>(form, "btnGo").isEnabled()});
@@ -287,7 +287,7 @@ private slots:
         auto driver = twoGamesButPackZero();
         constexpr long closeRow = 100;
         bool hiddenDuringRun = false;
-        TForm1 form(Settings{}, loaderFor(std::make_shared<SteppedDriver>(driver, [&](long row) {
+        TForm1 form(Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
                         if (row == closeRow)
                             QTimer::singleShot(0, &form, [&form] { form.close(); });
                         if (row > closeRow && !form.isVisible())

@@ -21,6 +21,7 @@
 #include "scan/ScanPackEvents.h"
 #include "support/MemoryDriver.h"
 #include "support/RecordingView.h"
+#include "support/WatchedDriver.h"
 
 namespace quarnel::testing {
 
@@ -62,72 +63,6 @@ private:
 
     std::function<void()> onBox_;
     QTimer timer_;
-};
-
-// Calls onRow(n) each time the n-th row of a run (counted from 1 over all
-// queries) becomes current, before the scan reads it.
-class SteppedDriver : public gamedb::Driver {
-public:
-    SteppedDriver(std::shared_ptr<gamedb::Driver> inner, std::function<void(long)> onRow)
-        : inner_(std::move(inner)), onRow_(std::move(onRow))
-    {
-    }
-
-    std::unique_ptr<gamedb::Session> connect(const gamedb::ConnectionParams& params) override
-    {
-        return std::make_unique<SteppedSession>(inner_->connect(params), *this);
-    }
-
-private:
-    class SteppedCursor : public gamedb::Cursor {
-    public:
-        SteppedCursor(std::unique_ptr<gamedb::Cursor> inner, SteppedDriver& owner)
-            : inner_(std::move(inner)), owner_(owner)
-        {
-        }
-        int columnCount() const override { return inner_->columnCount(); }
-        std::string_view columnName(int column) const override
-        {
-            return inner_->columnName(column);
-        }
-        bool fetch() override
-        {
-            const bool found = inner_->fetch();
-            if (found && owner_.onRow_)
-                owner_.onRow_(++owner_.rows_);
-            return found;
-        }
-        std::int32_t integer(int column) const override { return inner_->integer(column); }
-        std::string_view text(int column) const override { return inner_->text(column); }
-        gamedb::DateTime dateTime(int column) const override
-        {
-            return inner_->dateTime(column);
-        }
-
-    private:
-        std::unique_ptr<gamedb::Cursor> inner_;
-        SteppedDriver& owner_;
-    };
-
-    class SteppedSession : public gamedb::Session {
-    public:
-        SteppedSession(std::unique_ptr<gamedb::Session> inner, SteppedDriver& owner)
-            : inner_(std::move(inner)), owner_(owner)
-        {
-        }
-        std::unique_ptr<gamedb::Cursor> openCursor(const std::string& sql) override
-        {
-            return std::make_unique<SteppedCursor>(inner_->openCursor(sql), owner_);
-        }
-
-    private:
-        std::unique_ptr<gamedb::Session> inner_;
-        SteppedDriver& owner_;
-    };
-
-    std::shared_ptr<gamedb::Driver> inner_;
-    std::function<void(long)> onRow_;
-    long rows_ = 0;
 };
 
 // Pack p ("Pack p") plays gamesOf(p) games, game g of it numbered

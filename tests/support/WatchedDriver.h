@@ -1,0 +1,28 @@
+// A driver that hands everything on to another and calls hooks around each
+// fetch and when a result is closed, for tests and benchmarks that must act
+// or measure at an exact row.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "gamedb/Driver.h"
+
+namespace quarnel::testing {
+
+struct FetchHooks {
+    std::function<void()> beforeFetch;
+    // `found`: whether the fetch made a row current.
+    std::function<void(bool found)> afterFetch;
+    std::function<void()> resultClosed;
+};
+
+std::shared_ptr<gamedb::Driver> watchFetches(std::shared_ptr<gamedb::Driver> inner,
+                                             FetchHooks hooks);
+
+// Calls onRow(n) each time the n-th row of a run (counted from 1 over all
+// queries) becomes current, before the scan reads it.
+std::shared_ptr<gamedb::Driver> steppedDriver(std::shared_ptr<gamedb::Driver> inner,
+                                              std::function<void(long row)> onRow);
+
+}  // namespace quarnel::testing
