@@ -11,6 +11,7 @@
 
 #include "RunDriver.h"
 #include "Settings.h"
+#include "gamedb/TextValues.h"
 #include "scan/UserLocale.h"
 
 namespace {
@@ -97,15 +98,9 @@ int badOptions(const std::string& why)
 
 bool parseThreshold(const std::string& text, std::int32_t& value)
 {
-    if (text.empty() || text.size() > 6)
-        return false;
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    return value >= 1 && value <= 999999;
+    return text.size() <= 6 &&
+           quarnel::gamedb::readInteger(text, value) == quarnel::gamedb::IntegerText::valid &&
+           value >= 1 && value <= 999999;
 }
 
 }  // namespace

@@ -69,19 +69,26 @@ IntegerText readInteger(std::string_view text, std::int32_t& value) noexcept
     return IntegerText::valid;
 }
 
+namespace {
+
+[[noreturn]] void cannotReadInteger(IntegerText status, std::string_view text,
+                                    std::string_view column)
+{
+    if (status == IntegerText::outOfRange)
+        throw ConversionError("The value " + std::string(text) + " of column " +
+                              std::string(column) + " lies outside the 32-bit integer range.");
+    cannotRead(text, column, "an integer");
+}
+
+}  // namespace
+
 std::int32_t parseInteger(std::string_view text, std::string_view column)
 {
     std::int32_t value = 0;
-    switch (readInteger(text, value)) {
-    case IntegerText::valid:
-        return value;
-    case IntegerText::notAnInteger:
-        cannotRead(text, column, "an integer");
-    case IntegerText::outOfRange:
-        break;
-    }
-    throw ConversionError("The value " + std::string(text) + " of column " + std::string(column) +
-                          " lies outside the 32-bit integer range.");
+    const IntegerText status = readInteger(text, value);
+    if (status != IntegerText::valid)
+        cannotReadInteger(status, text, column);
+    return value;
 }
 
 DateTime parseDateTime(std::string_view text, std::string_view column)
@@ -124,9 +131,10 @@ std::int32_t TextCursor::integer(int column) const
     if (!value)
         return 0;
     std::int32_t result;
+    const IntegerText status = readInteger({value, length}, result);
     // The column's name is looked up only to build an error.
-    if (readInteger({value, length}, result) != IntegerText::valid) [[unlikely]]
-        return parseInteger({value, length}, columnName(column));
+    if (status != IntegerText::valid) [[unlikely]]
+        cannotReadInteger(status, {value, length}, columnName(column));
     return result;
 }
 
