@@ -9,15 +9,14 @@
 #include <QTextCursor>
 
 #include "ErrorBox.h"
+#include "gamedb/ClientLibraries.h"
 #include "ui_MainForm.h"
 
 namespace quarnel {
 
 TForm1::TForm1(Settings settings, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), driver_(std::move(settings), locale_)
+    : TForm1(std::move(settings), &gamedb::loadClientDriver, parent)
 {
-    buildWindow();
-    FormCreate();
 }
 
 TForm1::TForm1(Settings settings, gamedb::DriverLoader loader, QWidget* parent)

@@ -5,8 +5,9 @@
 //
 // Lines are gathered and appended to the pane in one call at an event pump
 // at most every 50 ms, and at the end of a run: appending them one by one
-// would cost far more than reading the rows. Closing the window during a run lets the run end,
-// summary and clean-up included, and closes the window after it.
+// would cost far more than reading the rows. Closing the window during a
+// run lets the run end, summary and clean-up included, and closes the
+// window after it.
 #pragma once
 
 #include <QElapsedTimer>

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "gamedb/ClientLibraries.h"
 #include "report/Summary.h"
 #include "scan/RunState.h"
 #include "scan/ScanPackEvents.h"
@@ -9,7 +10,7 @@
 namespace quarnel {
 
 RunDriver::RunDriver(Settings settings, const UserLocale& locale)
-    : settings_(std::move(settings)), locale_(locale)
+    : RunDriver(std::move(settings), locale, &gamedb::loadClientDriver)
 {
 }
 
