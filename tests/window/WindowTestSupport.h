@@ -21,6 +21,7 @@
 #include "scan/ScanPackEvents.h"
 #include "support/MemoryDriver.h"
 #include "support/RecordingView.h"
+#include "support/RunOnce.h"
 #include "support/WatchedDriver.h"
 
 namespace quarnel::testing {
@@ -96,10 +97,7 @@ inline QString runDriverText(std::shared_ptr<gamedb::Driver> driver, std::int32_
         if (v.rowsRead == stopAtRow)
             v.stop = true;
     };
-    try {
-        runDriver.btnGoClick(view);
-    } catch (const Error&) {
-    }
+    runOnce(runDriver, view);
     QString text = QString::fromStdString(view.text());
     text.chop(1);  // the pane has no line break after its last line
     return text;
