@@ -67,7 +67,8 @@ start)
     mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" \
         --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 \
         --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
-        --innodb-buffer-pool-size="${QUARNEL_TEST_BUFFER_POOL:-128M}" --skip-name-resolve >>"$dir/error.log" 2>&1 &
+        --innodb-buffer-pool-size="${QUARNEL_TEST_BUFFER_POOL:-128M}" --skip-name-resolve \
+        >>"$dir/error.log" 2>&1 &
     for _ in $(seq 300); do
         [[ -S $dir/mysqld.sock && -f $dir/mysqld.pid ]] && break
         sleep 0.1
