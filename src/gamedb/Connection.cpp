@@ -2,6 +2,7 @@
 
 #include "ClientLibraries.h"
 #include "Error.h"
+#include "HostName.h"
 
 namespace quarnel::gamedb {
 
@@ -15,6 +16,7 @@ void Connection::connect()
 {
     if (session_)
         return;
+    checkHostName(params_.hostName, protocolTakesPort(params_.protocol));
     // Loaded once per protocol and kept: an embedded engine cannot start twice.
     auto driver = loader_(params_.protocol);
     session_ = driver->connect(params_);

@@ -24,6 +24,10 @@ struct ConnectionParams {
     std::string password;
     // Data directory of an embedded engine; unused by client-server protocols.
     std::string embeddedDataDir;
+    // Seconds to wait for a server to answer a connect, and for each answer
+    // during a query: a server that stops answering fails the call then.
+    int connectTimeout = 10;
+    int readTimeout = 300;
 };
 
 class Cursor {
@@ -50,6 +54,12 @@ public:
     virtual ~Session() = default;
     // Runs sql and returns its result. At most one cursor is open at a time.
     virtual std::unique_ptr<Cursor> openCursor(const std::string& sql) = 0;
+
+    // Makes a call that waits for the server return at once with an error,
+    // and every later call fail. Safe to call from another thread or from a
+    // signal handler (it may only shut the connection's socket down); does
+    // nothing where no call can wait for a server (an embedded engine).
+    virtual void interrupt() noexcept {}
 };
 
 class Driver {

@@ -15,6 +15,8 @@
 
 #include "ClientLibraries.h"
 #include "Error.h"
+#include "HostName.h"
+#include "MessageText.h"
 #include "TextValues.h"
 
 namespace quarnel::gamedb {
@@ -189,13 +191,14 @@ public:
         api_.options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
         // No port and no socket: "localhost" is the default socket, any
         // other host the default TCP port.
-        if (!api_.real_connect(mysql, params.hostName.c_str(), params.user.c_str(),
+        const std::string host = withoutBrackets(params.hostName);
+        if (!api_.real_connect(mysql, host.c_str(), params.user.c_str(),
                                params.password.c_str(), params.database.c_str(), 0, nullptr,
                                0)) {
             const std::string message =
-                "Cannot connect to database " + params.database +
-                (embedded_ ? " in the embedded engine" : " on '" + params.hostName + "'") +
-                " as user '" + params.user + "': " + serverMessage(api_, mysql) + ".";
+                "Cannot connect to database " + quoted(params.database) +
+                (embedded_ ? " in the embedded engine" : " on " + quoted(params.hostName)) +
+                " as user " + quoted(params.user) + ": " + serverMessage(api_, mysql) + ".";
             const int code = static_cast<int>(api_.errnum(mysql));
             api_.close(mysql);
             throw DatabaseError(message, code);

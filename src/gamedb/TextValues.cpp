@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Error.h"
+#include "MessageText.h"
 
 namespace quarnel::gamedb {
 
@@ -10,7 +11,7 @@ namespace {
 
 [[noreturn]] void cannotRead(std::string_view text, std::string_view column, const char* what)
 {
-    throw ConversionError("Cannot read the value '" + std::string(text) + "' of column " +
+    throw ConversionError("Cannot read the value " + quoted(text) + " of column " +
                           std::string(column) + " as " + what + ".");
 }
 
@@ -75,7 +76,7 @@ namespace {
                                     std::string_view column)
 {
     if (status == IntegerText::outOfRange)
-        throw ConversionError("The value " + std::string(text) + " of column " +
+        throw ConversionError("The value " + quoted(text) + " of column " +
                               std::string(column) + " lies outside the 32-bit integer range.");
     cannotRead(text, column, "an integer");
 }

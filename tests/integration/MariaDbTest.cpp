@@ -117,7 +117,7 @@ TEST_F(MariaDbTest, ValuesOfTheWrongTypeAreErrorsNamingTheColumn)
         const char* message;
     };
     const Case cases[] = {
-        {0, "The value 3000000000 of column Event_Type lies outside the 32-bit integer range."},
+        {0, "The value '3000000000' of column Event_Type lies outside the 32-bit integer range."},
         {1, "Cannot read the value 'fifteen' of column Event_Type as an integer."},
         {2, "Cannot read the value '2026-02-30 10:00:00' of column Start_Time as a date-time."},
     };
