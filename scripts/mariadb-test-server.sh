@@ -43,7 +43,7 @@ case $action in
 load)
     file=$(realpath "$4")
     # From the file's folder, so that a SOURCE in it may name its neighbours.
-    (cd "$(dirname "$file")" && mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot \
+    (cd "$(dirname "$file")" && mariadb --no-defaults --abort-source-on-error --socket="$dir/mysqld.sock" -uroot \
         -p"$password" <<SQL
 DROP DATABASE IF EXISTS \`$3\`;
 CREATE DATABASE \`$3\` CHARACTER SET utf8mb4;

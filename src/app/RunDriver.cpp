@@ -26,6 +26,14 @@ bool RunDriver::usesEventLog(const std::string& protocol)
 
 void RunDriver::btnGoClick(RunView& view)
 {
+    if (running_)
+        return;
+    running_ = true;
+    const struct Ended {
+        bool& running;
+        ~Ended() { running = false; }
+    } ended{running_};
+
     PackLabels packLabels;
     HitTally hitTally;
     view.setBusy(true);

@@ -16,15 +16,24 @@ namespace quarnel {
 class RunDriver {
 public:
     // The default connection loads the vendors' client libraries.
+    // REQUIRES: `locale` outlives the driver (hence no temporaries).
     RunDriver(Settings settings, const UserLocale& locale);
     RunDriver(Settings settings, const UserLocale& locale, gamedb::DriverLoader loader);
+    RunDriver(Settings, const UserLocale&&) = delete;
+    RunDriver(Settings, const UserLocale&&, gamedb::DriverLoader) = delete;
     RunDriver(const RunDriver&) = delete;
     RunDriver& operator=(const RunDriver&) = delete;
 
     // One run. An error that ends it leaves after the clean-up; once
     // connected, the summary is printed first. An error in the summary
-    // replaces the scan's error.
+    // replaces the scan's error. A call made while a run is going (through
+    // the view's event handling) does nothing.
     void btnGoClick(RunView& view);
+
+    // Makes the database call a run waits on fail at once, and every later
+    // one of that run: the run then ends with its summary. For another
+    // thread, such as one that watches signals.
+    void interrupt() { ZConnection1.interrupt(); }
 
     // Whether "mysql" occurs in the protocol text: the event-log family.
     static bool usesEventLog(const std::string& protocol);
@@ -32,6 +41,7 @@ public:
 private:
     Settings settings_;
     const UserLocale& locale_;
+    bool running_ = false;
     gamedb::Connection ZConnection1;
     gamedb::ReadOnlyQuery ZReadOnlyQuery1{ZConnection1};
 };

@@ -7,9 +7,11 @@
 #include "ErrorBox.h"
 #include "MainForm.h"
 #include "Settings.h"
+#include "StandardStreams.h"
 
 int main(int argc, char** argv)
 {
+    quarnel::ensureStandardStreams();
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("quarnel"));
     // Where Tahoma is missing, a narrow stand-in keeps the labels' text

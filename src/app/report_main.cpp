@@ -2,15 +2,23 @@
 // terminals. Lines go to standard output; an error that ends the run is the
 // last line on standard error. Ctrl-C acts as Stop.
 
+#include <pthread.h>
+
 #include <QFileInfo>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "RunDriver.h"
 #include "Settings.h"
+#include "StandardStreams.h"
+#include "gamedb/Error.h"
 #include "gamedb/TextValues.h"
 #include "scan/UserLocale.h"
 
@@ -25,7 +33,9 @@ constexpr const char* help =
     "pack per zone. It only reads the database.\n"
     "\n"
     "  --protocol P     database protocol (default mysql): mysql, mysql-4.1,\n"
-    "                   mysql-5, or mysqld-4.1 and mysqld-5 for the embedded engine\n"
+    "                   mysql-5, mysqld-4.1, mysqld-5, firebird-1.0, firebird-1.5,\n"
+    "                   firebird-2.0, firebirdd-1.5, firebirdd-2.0, interbase-5,\n"
+    "                   interbase-6 (mysqld-* and firebirdd-* are embedded engines)\n"
     "  --host H         database machine (default localhost)\n"
     "  --threshold N    hits a pack must exceed in a game, 1 to 999999 (default 30)\n"
     "  --settings FILE  settings file (default ~/.config/Quarnel/Quarnel.conf,\n"
@@ -34,24 +44,103 @@ constexpr const char* help =
     "\n"
     "The report goes to standard output. Ctrl-C stops the run at the end of the\n"
     "game being read; the summary of what was read still follows, and the exit\n"
-    "status is 130. A second Ctrl-C ends the program at once.\n"
+    "status is 130. A second Ctrl-C, or SIGTERM, ends the run at once, still\n"
+    "with whole lines and the summary of what was read (exit 130, or 143).\n"
     "\n"
-    "Exit status: 0 done, 1 the run failed (the reason is the last line on\n"
-    "standard error), 2 bad options, 130 stopped by Ctrl-C.\n";
+    "Exit status: 0 the whole report was written, 1 the run failed or the report\n"
+    "could not be written (the reason is the last line on standard error),\n"
+    "2 bad options, 130 stopped by Ctrl-C, 143 ended by SIGTERM.\n";
 
-// Written by the signal handler only; the one piece of process state that a
-// handler can share.
-volatile std::sig_atomic_t interrupted = 0;
+// Ctrl-C and SIGTERM are taken by a thread of their own that waits for them,
+// not by a handler: stopping at once must interrupt a database call, which
+// a handler cannot do safely. The first Ctrl-C asks for a Stop; a second one,
+// or SIGTERM, ends the run now, the summary of what was read still printed.
+class SignalWatcher {
+public:
+    SignalWatcher()
+    {
+        // Blocked before any other thread starts, so that only this one
+        // takes them.
+        sigemptyset(&taken_);
+        sigaddset(&taken_, SIGINT);
+        sigaddset(&taken_, SIGTERM);
+        sigaddset(&taken_, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &taken_, nullptr);
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~SignalWatcher()
+    {
+        closing_ = true;
+        pthread_kill(thread_.native_handle(), SIGUSR1);
+        thread_.join();
+    }
+    SignalWatcher(const SignalWatcher&) = delete;
+    SignalWatcher& operator=(const SignalWatcher&) = delete;
 
-void onInterrupt(int)
-{
-    interrupted = 1;
-}
+    // The run to interrupt on a second Ctrl-C; nullptr once it is gone.
+    void setTarget(quarnel::RunDriver* driver)
+    {
+        const std::lock_guard lock(guard_);
+        target_ = driver;
+    }
+    bool stopAsked() const { return stopAsked_; }
+    bool endAsked() const { return endAsked_; }
+    // 130 after Ctrl-C, 143 after SIGTERM, else 0.
+    int exitStatus() const { return exitStatus_; }
+
+private:
+    void watch()
+    {
+        int interrupts = 0;
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&taken_, &signal) != 0)
+                continue;
+            if (signal == SIGUSR1) {
+                if (closing_)
+                    return;
+                continue;
+            }
+            if (signal == SIGINT && ++interrupts == 1) {
+                exitStatus_ = 130;
+                stopAsked_ = true;
+                std::fputs("quarnel-report: stopping after the game being read; press Ctrl-C "
+                           "again to stop now.\n",
+                           stderr);
+                continue;
+            }
+            if (exitStatus_ == 0)
+                exitStatus_ = signal == SIGTERM ? 143 : 130;
+            stopAsked_ = true;
+            endAsked_ = true;
+            const std::lock_guard lock(guard_);
+            if (target_)
+                target_->interrupt();
+        }
+    }
+
+    sigset_t taken_;
+    std::thread thread_;
+    std::atomic<bool> closing_ = false;
+    std::atomic<bool> stopAsked_ = false;
+    std::atomic<bool> endAsked_ = false;
+    std::atomic<int> exitStatus_ = 0;
+    std::mutex guard_;
+    quarnel::RunDriver* target_ = nullptr;
+};
+
+// The run was ended at once by a second Ctrl-C or SIGTERM.
+class EndedNow : public quarnel::Error {
+public:
+    EndedNow() : Error("stopped at once; the summary counts what was read up to then") {}
+};
 
 class ConsoleView final : public quarnel::RunView {
 public:
-    ConsoleView(std::string host, std::string protocol, std::int32_t threshold)
-        : host_(std::move(host)), protocol_(std::move(protocol)), threshold_(threshold)
+    ConsoleView(std::string host, std::string protocol, std::int32_t threshold,
+                const SignalWatcher& watcher)
+        : host_(std::move(host)), protocol_(std::move(protocol)), threshold_(threshold),
+          watcher_(watcher)
     {
     }
 
@@ -59,12 +148,19 @@ public:
     std::string protocolText() override { return protocol_; }
     std::int32_t threshold() override { return threshold_; }
 
+    // A failed write ends the run: a report that cannot be read is no report.
     void appendLine(std::string_view line) override
     {
+        if (!writeError_.empty())
+            throw quarnel::Error(writeError_);
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         if (line.empty())  // every pack ends with one
             std::fflush(stdout);
+        if (std::ferror(stdout)) {
+            writeError_ = std::string("cannot write the report: ") + std::strerror(errno);
+            throw quarnel::Error(writeError_);
+        }
     }
 
     bool stopRequested() override { return stop_; }
@@ -73,10 +169,12 @@ public:
     // A Ctrl-C is an event like a press of Stop: it is taken at the next row.
     void processPendingEvents() override
     {
-        if (interrupted && !stopTaken_) {
+        if (watcher_.stopAsked() && !stopTaken_) {
             stop_ = true;
             stopTaken_ = true;
         }
+        if (watcher_.endAsked())
+            throw EndedNow();
     }
 
     void setBusy(bool) override {}
@@ -85,8 +183,10 @@ private:
     std::string host_;
     std::string protocol_;
     std::int32_t threshold_;
+    const SignalWatcher& watcher_;
     bool stop_ = false;
     bool stopTaken_ = false;
+    std::string writeError_;
 };
 
 int badOptions(const std::string& why)
@@ -98,8 +198,7 @@ int badOptions(const std::string& why)
 
 bool parseThreshold(const std::string& text, std::int32_t& value)
 {
-    return text.size() <= 6 &&
-           quarnel::gamedb::readInteger(text, value) == quarnel::gamedb::IntegerText::valid &&
+    return quarnel::gamedb::readInteger(text, value) == quarnel::gamedb::IntegerText::valid &&
            value >= 1 && value <= 999999;
 }
 
@@ -107,6 +206,11 @@ bool parseThreshold(const std::string& text, std::int32_t& value)
 
 int main(int argc, char** argv)
 {
+    quarnel::ensureStandardStreams();
+    // A closed pipe is a failed write like any other, reported with exit 1.
+    std::signal(SIGPIPE, SIG_IGN);
+    SignalWatcher watcher;
+
     std::string protocol = "mysql";
     std::string host = "localhost";
     std::int32_t threshold = 30;
@@ -149,24 +253,34 @@ int main(int argc, char** argv)
             return badOptions("unknown option '" + option + "'");
     }
 
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESTART | SA_RESETHAND;  // a second Ctrl-C ends the program
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-
     try {
         const quarnel::UserLocale locale;
         const quarnel::Settings settings = quarnel::loadSettings(
             settingsFile.isEmpty() ? quarnel::defaultSettingsFile() : settingsFile);
         quarnel::RunDriver driver(settings, locale);
-        ConsoleView view(host, protocol, threshold);
-        driver.btnGoClick(view);
+        ConsoleView view(host, protocol, threshold, watcher);
+        watcher.setTarget(&driver);
+        const auto untarget = [&watcher] { watcher.setTarget(nullptr); };
+        try {
+            driver.btnGoClick(view);
+        } catch (...) {
+            untarget();
+            throw;
+        }
+        untarget();
     } catch (const std::exception& error) {
         std::fflush(stdout);
+        // Whatever failed after the user asked to end now, that is why it ended.
+        if (watcher.endAsked()) {
+            std::fprintf(stderr, "quarnel-report: %s\n", EndedNow().what());
+            return watcher.exitStatus();
+        }
         std::fprintf(stderr, "quarnel-report: %s\n", error.what());
         return 1;
     }
-    std::fflush(stdout);
-    return interrupted ? 130 : 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "quarnel-report: cannot write the report: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return watcher.exitStatus();
 }

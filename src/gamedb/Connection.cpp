@@ -3,6 +3,7 @@
 #include "ClientLibraries.h"
 #include "Error.h"
 #include "HostName.h"
+#include "ReadOnlyQuery.h"
 
 namespace quarnel::gamedb {
 
@@ -19,13 +20,29 @@ void Connection::connect()
     checkHostName(params_.hostName, protocolTakesPort(params_.protocol));
     // Loaded once per protocol and kept: an embedded engine cannot start twice.
     auto driver = loader_(params_.protocol);
-    session_ = driver->connect(params_);
+    auto session = driver->connect(params_);
+    const std::lock_guard lock(sessionGuard_);
+    session_ = std::move(session);
     driver_ = std::move(driver);
 }
 
 void Connection::disconnect()
 {
-    session_.reset();
+    // A cursor may not outlive the session it reads from.
+    for (ReadOnlyQuery* query : queries_)
+        query->close();
+    std::unique_ptr<Session> session;
+    {
+        const std::lock_guard lock(sessionGuard_);
+        session = std::move(session_);
+    }
+}
+
+void Connection::interrupt()
+{
+    const std::lock_guard lock(sessionGuard_);
+    if (session_)
+        session_->interrupt();
 }
 
 Session& Connection::session()

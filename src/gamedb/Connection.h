@@ -4,11 +4,15 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Driver.h"
 
 namespace quarnel::gamedb {
+
+class ReadOnlyQuery;
 
 class Connection {
 public:
@@ -25,22 +29,39 @@ public:
     void setUser(std::string value) { params_.user = std::move(value); }
     void setPassword(std::string value) { params_.password = std::move(value); }
     void setEmbeddedDataDir(std::string value) { params_.embeddedDataDir = std::move(value); }
+    void setTimeouts(int connectSeconds, int readSeconds)
+    {
+        params_.connectTimeout = connectSeconds;
+        params_.readTimeout = readSeconds;
+    }
     const ConnectionParams& params() const { return params_; }
 
-    // Does nothing when connected. On failure the connection stays closed.
+    // Checks the host first (see HostName.h). Does nothing when connected.
+    // On failure the connection stays closed.
     void connect();
-    // Does nothing when not connected.
+    // Closes every query on this connection first. Does nothing when not
+    // connected.
     void disconnect();
     bool connected() const { return session_ != nullptr; }
+
+    // Makes a call that waits for the server fail at once, and every later
+    // one until disconnect(). May be called from another thread (not from
+    // a signal handler); does nothing when not connected.
+    void interrupt();
 
     // REQUIRES: connected().
     Session& session();
 
 private:
+    friend class ReadOnlyQuery;  // registers itself, so disconnect() can close it
+
     DriverLoader loader_;
     ConnectionParams params_;
     std::shared_ptr<Driver> driver_;
+    // Guards session_ against interrupt() from another thread.
+    std::mutex sessionGuard_;
     std::unique_ptr<Session> session_;
+    std::vector<ReadOnlyQuery*> queries_;
 };
 
 }  // namespace quarnel::gamedb

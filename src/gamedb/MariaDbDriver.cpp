@@ -5,9 +5,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mysql.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,7 +26,12 @@ namespace quarnel::gamedb {
 
 namespace {
 
+constexpr unsigned serverGone = 2006;
 constexpr unsigned lostConnection = 2013;
+
+// The server gives up writing a result after net_write_timeout seconds of a
+// client that does not read, as when the report's reader is a paused pager.
+constexpr int writeWaitSeconds = 86400;
 
 struct MariaDbApi {
     decltype(&::mysql_server_init) server_init;
@@ -40,6 +48,8 @@ struct MariaDbApi {
     decltype(&::mysql_fetch_row) fetch_row;
     decltype(&::mysql_fetch_lengths) fetch_lengths;
     decltype(&::mysql_free_result) free_result;
+    // Only in the client library; the embedded engine has no socket.
+    decltype(&::mysql_get_socket) get_socket;
 };
 
 template <typename F>
@@ -57,10 +67,53 @@ std::string serverMessage(const MariaDbApi& api, MYSQL* mysql)
            ")";
 }
 
+// Seconds on a clock that costs a few nanoseconds to read: good enough to
+// tell a timeout from a lost connection.
+long seconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now.tv_sec;
+}
+
+// One connection to a server and what its errors need to be explained.
+struct Link {
+    const MariaDbApi& api;
+    MYSQL* mysql;
+    int socket = -1;
+    int readTimeout = 0;
+    std::atomic<bool> interrupted = false;
+
+    // Throws the error of the last call, which began at `callStart`; the
+    // call before it returned at `previousReturn`.
+    [[noreturn]] void fail(const std::string& what, long callStart, long previousReturn) const
+    {
+        const unsigned code = api.errnum(mysql);
+        std::string message = what + ": " + serverMessage(api, mysql);
+        if (interrupted)
+            message = what + ": the connection was interrupted";
+        else if (code == lostConnection || code == serverGone) {
+            const long now = seconds();
+            if (readTimeout > 0 && now - callStart >= readTimeout)
+                message = what + ": the database server did not answer for " +
+                          std::to_string(now - callStart) +
+                          " s. Check that it is running and not overloaded; ReadTimeout in the "
+                          "[Network] settings sets how long to wait";
+            else if (callStart - previousReturn >= writeWaitSeconds)
+                message = what + ": the database server closed the connection while the report's "
+                                 "output was paused for " +
+                          std::to_string(callStart - previousReturn) + " s";
+            else
+                message += ". Check that the database server is running";
+        }
+        throw DatabaseError(message + ".", static_cast<int>(code));
+    }
+};
+
 class MariaDbCursor final : public TextCursor {
 public:
-    MariaDbCursor(const MariaDbApi& api, MYSQL* mysql, MYSQL_RES* result)
-        : api_(api), mysql_(mysql), result_(result)
+    MariaDbCursor(Link& link, MYSQL_RES* result)
+        : link_(link), api_(link.api), mysql_(link.mysql), result_(result), lastReturn_(seconds())
     {
         const unsigned count = api_.num_fields(result_);
         names_.reserve(count);
@@ -74,20 +127,16 @@ public:
 
     bool fetch() override
     {
+        const long start = seconds();
         row_ = api_.fetch_row(result_);
         if (row_) {
             lengths_ = api_.fetch_lengths(result_);
+            lastReturn_ = start;
             return true;
         }
         // A NULL row is either the end or a failure such as a lost connection.
-        if (api_.errnum(mysql_) != 0) {
-            const unsigned code = api_.errnum(mysql_);
-            throw DatabaseError("Reading the query result failed: " + serverMessage(api_, mysql_) +
-                                    (code == lostConnection
-                                         ? ". Check that the database server is running."
-                                         : "."),
-                                static_cast<int>(code));
-        }
+        if (api_.errnum(mysql_) != 0)
+            link_.fail("Reading the query result failed", start, lastReturn_);
         return false;
     }
 
@@ -99,38 +148,51 @@ protected:
     }
 
 private:
+    Link& link_;
     const MariaDbApi& api_;
     MYSQL* mysql_;
     MYSQL_RES* result_;
     MYSQL_ROW row_ = nullptr;
     unsigned long* lengths_ = nullptr;
     std::vector<std::string> names_;
+    long lastReturn_;
 };
 
 class MariaDbSession final : public Session {
 public:
-    MariaDbSession(const MariaDbApi& api, MYSQL* mysql) : api_(api), mysql_(mysql) {}
-    ~MariaDbSession() override { api_.close(mysql_); }
+    MariaDbSession(const MariaDbApi& api, MYSQL* mysql, int readTimeout)
+        : link_{api, mysql, api.get_socket ? static_cast<int>(api.get_socket(mysql)) : -1,
+                readTimeout}
+    {
+    }
+    ~MariaDbSession() override { link_.api.close(link_.mysql); }
 
     std::unique_ptr<Cursor> openCursor(const std::string& sql) override
     {
-        if (api_.real_query(mysql_, sql.data(), sql.size()) != 0)
-            throw DatabaseError("The query failed: " + serverMessage(api_, mysql_) + ".",
-                                static_cast<int>(api_.errnum(mysql_)));
+        const auto& api = link_.api;
+        MYSQL* mysql = link_.mysql;
+        const long start = seconds();
+        if (api.real_query(mysql, sql.data(), sql.size()) != 0)
+            link_.fail("The query failed", start, start);
         // Streams the rows instead of holding the whole result in memory.
-        MYSQL_RES* result = api_.use_result(mysql_);
+        MYSQL_RES* result = api.use_result(mysql);
         if (!result) {
-            if (api_.errnum(mysql_) != 0)
-                throw DatabaseError("The query failed: " + serverMessage(api_, mysql_) + ".",
-                                    static_cast<int>(api_.errnum(mysql_)));
+            if (api.errnum(mysql) != 0)
+                link_.fail("The query failed", start, start);
             throw DatabaseError("The query returned no rows to read: it is not a SELECT.", 0);
         }
-        return std::make_unique<MariaDbCursor>(api_, mysql_, result);
+        return std::make_unique<MariaDbCursor>(link_, result);
+    }
+
+    void interrupt() noexcept override
+    {
+        link_.interrupted = true;
+        if (link_.socket >= 0)
+            ::shutdown(link_.socket, SHUT_RDWR);
     }
 
 private:
-    const MariaDbApi& api_;
-    MYSQL* mysql_;
+    Link link_;
 };
 
 // Whether another process holds a lock on a file of the data directory, as
@@ -175,6 +237,8 @@ public:
         bind(library_, file, "mysql_fetch_row", api_.fetch_row);
         bind(library_, file, "mysql_fetch_lengths", api_.fetch_lengths);
         bind(library_, file, "mysql_free_result", api_.free_result);
+        api_.get_socket = reinterpret_cast<decltype(api_.get_socket)>(
+            dlsym(library_, "mysql_get_socket"));
     }
 
     std::unique_ptr<Session> connect(const ConnectionParams& params) override
@@ -189,21 +253,46 @@ public:
         if (embedded_)
             api_.options(mysql, MYSQL_OPT_USE_EMBEDDED_CONNECTION, nullptr);
         api_.options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        const unsigned connectTimeout = static_cast<unsigned>(params.connectTimeout);
+        const unsigned readTimeout = static_cast<unsigned>(params.readTimeout);
+        if (!embedded_) {
+            api_.options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+            api_.options(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+            api_.options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
+        }
+        const long start = seconds();
         // No port and no socket: "localhost" is the default socket, any
         // other host the default TCP port.
         const std::string host = withoutBrackets(params.hostName);
         if (!api_.real_connect(mysql, host.c_str(), params.user.c_str(),
                                params.password.c_str(), params.database.c_str(), 0, nullptr,
                                0)) {
+            const long waited = seconds() - start;
+            const std::string reason =
+                !embedded_ && waited >= params.connectTimeout
+                    ? "the server did not answer within " + std::to_string(waited) +
+                          " s. Check the Database machine and that its database server is "
+                          "running; ConnectTimeout in the [Network] settings sets how long to "
+                          "wait"
+                    : serverMessage(api_, mysql);
             const std::string message =
                 "Cannot connect to database " + quoted(params.database) +
                 (embedded_ ? " in the embedded engine" : " on " + quoted(params.hostName)) +
-                " as user " + quoted(params.user) + ": " + serverMessage(api_, mysql) + ".";
+                " as user " + quoted(params.user) + ": " + reason + ".";
             const int code = static_cast<int>(api_.errnum(mysql));
             api_.close(mysql);
             throw DatabaseError(message, code);
         }
-        return std::make_unique<MariaDbSession>(api_, mysql);
+        auto session = std::make_unique<MariaDbSession>(api_, mysql, params.readTimeout);
+        if (!embedded_) {
+            const std::string setting =
+                "SET SESSION net_write_timeout = " + std::to_string(writeWaitSeconds);
+            if (api_.real_query(mysql, setting.data(), setting.size()) != 0)
+                throw DatabaseError("Cannot prepare the connection: " +
+                                        serverMessage(api_, mysql) + ".",
+                                    static_cast<int>(api_.errnum(mysql)));
+        }
+        return session;
     }
 
 private:

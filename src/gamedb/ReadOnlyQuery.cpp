@@ -7,9 +7,15 @@
 
 namespace quarnel::gamedb {
 
-ReadOnlyQuery::ReadOnlyQuery(Connection& connection) : connection_(connection) {}
+ReadOnlyQuery::ReadOnlyQuery(Connection& connection) : connection_(connection)
+{
+    connection_.queries_.push_back(this);
+}
 
-ReadOnlyQuery::~ReadOnlyQuery() = default;
+ReadOnlyQuery::~ReadOnlyQuery()
+{
+    std::erase(connection_.queries_, this);
+}
 
 void ReadOnlyQuery::open()
 {

@@ -26,6 +26,7 @@ struct Field {
 
 class ReadOnlyQuery {
 public:
+    // REQUIRES: `connection` outlives the query.
     explicit ReadOnlyQuery(Connection& connection);
     ~ReadOnlyQuery();
     ReadOnlyQuery(const ReadOnlyQuery&) = delete;
