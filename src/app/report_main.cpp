@@ -2,7 +2,7 @@
 // terminals. Lines go to standard output; an error that ends the run is the
 // last line on standard error. Ctrl-C acts as Stop.
 
-#include <QFileInfo>
+#include <QString>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +96,14 @@ int badOptions(const std::string& why)
     return 2;
 }
 
+// The reason is the last line on stderr, after whatever the run printed.
+int runFailed(const char* why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "quarnel-report: %s\n", why);
+    return 1;
+}
+
 bool parseThreshold(const std::string& text, std::int32_t& value)
 {
     return text.size() <= 6 &&
@@ -139,12 +147,8 @@ int main(int argc, char** argv)
         else if (option == "--threshold") {
             if (!parseThreshold(value, threshold))
                 return badOptions("the threshold must be a whole number from 1 to 999999");
-        } else if (option == "--settings") {
+        } else if (option == "--settings")
             settingsFile = QString::fromStdString(value);
-            // Only the default file may be missing: a named one is a typo.
-            if (!QFileInfo::exists(settingsFile))
-                return badOptions("the settings file " + value + " does not exist");
-        }
         else
             return badOptions("unknown option '" + option + "'");
     }
@@ -157,15 +161,18 @@ int main(int argc, char** argv)
 
     try {
         const quarnel::UserLocale locale;
-        const quarnel::Settings settings = quarnel::loadSettings(
-            settingsFile.isEmpty() ? quarnel::defaultSettingsFile() : settingsFile);
+        // Only the default file may be missing: a named one is a typo.
+        const quarnel::Settings settings =
+            settingsFile.isEmpty()
+                ? quarnel::loadSettings(quarnel::defaultSettingsFile())
+                : quarnel::loadSettings(settingsFile, quarnel::MissingFile::error);
         quarnel::RunDriver driver(settings, locale);
         ConsoleView view(host, protocol, threshold);
         driver.btnGoClick(view);
+    } catch (const quarnel::SettingsFileError& error) {
+        return settingsFile.isEmpty() ? runFailed(error.what()) : badOptions(error.what());
     } catch (const std::exception& error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "quarnel-report: %s\n", error.what());
-        return 1;
+        return runFailed(error.what());
     }
     std::fflush(stdout);
     return interrupted ? 130 : 0;
