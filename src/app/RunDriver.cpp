@@ -51,6 +51,7 @@ void RunDriver::btnGoClick(RunView& view)
         ZConnection1.setUser(family.User);
         ZConnection1.setPassword(family.Password);
         ZConnection1.setEmbeddedDataDir(settings_.embeddedDataDir);
+        ZConnection1.setTimeouts(settings_.connectTimeout, settings_.readTimeout);
         ZConnection1.connect();
 
         // From here the summary is printed whatever happens to the scans.

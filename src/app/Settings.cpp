@@ -1,35 +1,278 @@
 #include "Settings.h"
 
-#include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "gamedb/Error.h"
+#include <QFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "gamedb/MessageText.h"
+#include "gamedb/TextValues.h"
 
 namespace quarnel {
 
 namespace {
 
-// The INI format splits an unquoted value at its commas; joining the parts
-// again would lose the blanks around them, so such a value is refused.
-void readValue(QSettings& file, const QString& key, std::string& target)
+// Far above any real settings file; stops `--settings /dev/zero` from
+// filling the memory.
+constexpr std::size_t maxFileSize = 1 << 20;
+constexpr int maxSeconds = 86400;
+constexpr std::string_view blanks = " \t";
+constexpr const char* notALine =
+    "the line is neither a [Section], a Key=value, a comment nor blank.";
+
+// Where a key's value goes: text, or a number of seconds.
+using Field = std::variant<std::string*, int*>;
+
+struct Key {
+    std::string_view name;
+    Field field;
+    int line = 0;  // where the file gave it; 0 while it has not
+};
+
+struct Section {
+    std::string_view name;
+    std::vector<Key> keys;
+};
+
+std::vector<Section> sectionsOf(Settings& settings)
 {
-    if (!file.contains(key))
-        return;
-    const QVariant value = file.value(key);
-    if (value.typeId() == QMetaType::QStringList)
-        throw Error("The value of " + key.toStdString() + " in the settings file " +
-                    file.fileName().toStdString() +
-                    " contains a comma: write the whole value in double quotes.");
-    target = value.toString().toStdString();
+    const auto connection = [](std::string_view name, ConnectionSettings& target) {
+        return Section{name,
+                       {{"Database", &target.Database},
+                        {"User", &target.User},
+                        {"Password", &target.Password}}};
+    };
+    return {connection("EventLogSettings", settings.EventLogSettings),
+            connection("HitTableSettings", settings.HitTableSettings),
+            {"EmbeddedMySQL", {{"DataDir", &settings.embeddedDataDir}}},
+            {"Network",
+             {{"ConnectTimeout", &settings.connectTimeout},
+              {"ReadTimeout", &settings.readTimeout}}}};
 }
 
-void read(QSettings& file, const QString& group, ConnectionSettings& settings)
+// INI users expect names to match whatever their case.
+bool sameName(std::string_view a, std::string_view b)
 {
-    readValue(file, group + "/Database", settings.Database);
-    readValue(file, group + "/User", settings.User);
-    readValue(file, group + "/Password", settings.Password);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
 }
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// Paths are cut much later than other outside text: the end matters.
+std::string quotedPath(const QString& path)
+{
+    return gamedb::quoted(path.toStdString(), 1024);
+}
+
+std::string cannotRead(const QString& path, int error)
+{
+    return "Cannot read the settings file " + quotedPath(path) + ": " + std::strerror(error) +
+           ".";
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The whole file, read once from the start as a stream; nothing when it
+// does not exist and may be missing.
+std::optional<std::string> readFile(const QString& path, MissingFile missing)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT && missing == MissingFile::factoryValues)
+            return std::nullopt;
+        throw SettingsFileError(cannotRead(path, errno));
+    }
+    const FileDescriptor file(fd);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count == 0)
+            return text;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SettingsFileError(cannotRead(path, errno));
+        }
+        if (text.size() + static_cast<std::size_t>(count) > maxFileSize)
+            throw SettingsFileError("The settings file " + quotedPath(path) +
+                                    " is larger than 1 MiB: name the right file.");
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+// Reads the text line by line into the settings; the first line it cannot
+// take exactly as written ends the reading with an error.
+class Reader {
+public:
+    Reader(const QString& path, Settings& settings)
+        : path_(quotedPath(path)), sections_(sectionsOf(settings))
+    {
+    }
+
+    void read(std::string_view text)
+    {
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        while (!text.empty()) {
+            ++line_;
+            const auto end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+            if (line.ends_with('\r'))  // written on Windows
+                line.remove_suffix(1);
+            readLine(line);
+        }
+    }
+
+private:
+    // Never quotes the line: it may hold a password.
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw Error("The settings file " + path_ + ", line " + std::to_string(line_) + ": " +
+                    what);
+    }
+
+    std::string label(const Key& key) const
+    {
+        return "[" + std::string(section_->name) + "] " + std::string(key.name);
+    }
+
+    void readLine(std::string_view line)
+    {
+        for (const char c : line)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+                fail("the line holds a control character: remove it.");
+        const std::string_view text = trimmed(line);
+        if (text.empty() || text.front() == ';' || text.front() == '#')
+            return;
+        if (text.front() == '[')
+            return readSection(text);
+        const auto equals = text.find('=');
+        const std::string_view name =
+            trimmed(text.substr(0, equals == std::string_view::npos ? 0 : equals));
+        if (name.empty() || name.find_first_of(blanks) != std::string_view::npos)
+            fail(notALine);
+        if (section_ == nullptr)
+            fail("the key " + gamedb::quoted(name) +
+                 " comes before any [Section]: put it under its section.");
+        Key& key = find(name);
+        if (key.line != 0)
+            fail(label(key) + " is given twice (first on line " + std::to_string(key.line) +
+                 "): keep one.");
+        key.line = line_;
+        const std::string value = readValue(key, text.substr(equals + 1));
+        if (std::string* const* target = std::get_if<std::string*>(&key.field))
+            **target = value;
+        else
+            *std::get<int*>(key.field) = readSeconds(key, value);
+    }
+
+    void readSection(std::string_view text)
+    {
+        const auto close = text.find(']');
+        const std::string_view rest =
+            close == std::string_view::npos ? "" : trimmed(text.substr(close + 1));
+        if (close == std::string_view::npos || !(rest.empty() || rest.front() == ';'))
+            fail(notALine);
+        const std::string_view name = trimmed(text.substr(1, close - 1));
+        for (Section& section : sections_)
+            if (sameName(section.name, name)) {
+                section_ = &section;
+                return;
+            }
+        std::string known;
+        for (const Section& section : sections_)
+            known += (known.empty() ? "[" : ", [") + std::string(section.name) + "]";
+        fail("unknown section " + gamedb::quoted(name) + ": the sections are " + known + ".");
+    }
+
+    Key& find(std::string_view name)
+    {
+        for (Key& key : section_->keys)
+            if (sameName(key.name, name))
+                return key;
+        std::string known;
+        for (const Key& key : section_->keys)
+            known += (known.empty() ? "" : ", ") + std::string(key.name);
+        fail("unknown key " + gamedb::quoted(name) + " in [" + std::string(section_->name) +
+             "]: its keys are " + known + ".");
+    }
+
+    // The text after '=': as written up to an unquoted ';', or everything
+    // inside double quotes with \\ and \" for a backslash and a quote.
+    std::string readValue(const Key& key, std::string_view text) const
+    {
+        text = trimmed(text);
+        if (!text.starts_with('"')) {
+            text = trimmed(text.substr(0, text.find(';')));
+            if (text.find('"') != std::string_view::npos)
+                fail("the value of " + label(key) + " holds a double quote: write the whole "
+                     "value in double quotes, with \\\" for a double quote inside.");
+            return std::string(text);
+        }
+        std::string value;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '"') {
+                const std::string_view rest = trimmed(text.substr(i + 1));
+                if (!rest.empty() && rest.front() != ';')
+                    fail("the value of " + label(key) + " has text after its closing double "
+                         "quote: write the whole value in double quotes.");
+                return value;
+            }
+            if (c == '\\') {
+                if (i + 1 == text.size() || (text[i + 1] != '\\' && text[i + 1] != '"'))
+                    fail("in the value of " + label(key) + ", a backslash inside double quotes "
+                         "must be written \\\\ (and a double quote \\\").");
+                ++i;
+            }
+            value += text[i];
+        }
+        fail("the value of " + label(key) + " has no closing double quote on its line: close "
+             "it (a value cannot span lines).");
+    }
+
+    int readSeconds(const Key& key, const std::string& value) const
+    {
+        std::int32_t seconds = 0;
+        if (gamedb::readInteger(value, seconds) != gamedb::IntegerText::valid || seconds < 1 ||
+            seconds > maxSeconds)
+            fail(label(key) + " must be a whole number of seconds from 1 to " +
+                 std::to_string(maxSeconds) + ", not " + gamedb::quoted(value) + ".");
+        return seconds;
+    }
+
+    std::string path_;
+    std::vector<Section> sections_;
+    Section* section_ = nullptr;
+    int line_ = 0;
+};
 
 }  // namespace
 
@@ -39,24 +282,15 @@ QString defaultSettingsFile()
            "/Quarnel/Quarnel.conf";
 }
 
-Settings loadSettings(const QString& path)
+Settings loadSettings(const QString& path, MissingFile missing)
 {
     Settings settings;
     settings.embeddedDataDir =
         (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
          "/Quarnel/mysqld")
             .toStdString();
-    QFileInfo info(path);
-    if (info.exists() && !info.isReadable())
-        throw Error("Cannot read the settings file " + path.toStdString() +
-                    ": check its permissions.");
-    QSettings file(path, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError)
-        throw Error("The settings file " + path.toStdString() +
-                    " is not a valid INI file: correct it or remove it.");
-    read(file, "EventLogSettings", settings.EventLogSettings);
-    read(file, "HitTableSettings", settings.HitTableSettings);
-    readValue(file, "EmbeddedMySQL/DataDir", settings.embeddedDataDir);
+    if (const std::optional<std::string> text = readFile(path, missing))
+        Reader(path, settings).read(*text);
     return settings;
 }
 

@@ -4,7 +4,7 @@
 
 #include <pthread.h>
 
-#include <QFileInfo>
+#include <QString>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -196,6 +196,14 @@ int badOptions(const std::string& why)
     return 2;
 }
 
+// The reason is the last line on stderr, after whatever the run printed.
+int runFailed(const char* why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "quarnel-report: %s\n", why);
+    return 1;
+}
+
 bool parseThreshold(const std::string& text, std::int32_t& value)
 {
     return quarnel::gamedb::readInteger(text, value) == quarnel::gamedb::IntegerText::valid &&
@@ -243,20 +251,19 @@ int main(int argc, char** argv)
         else if (option == "--threshold") {
             if (!parseThreshold(value, threshold))
                 return badOptions("the threshold must be a whole number from 1 to 999999");
-        } else if (option == "--settings") {
+        } else if (option == "--settings")
             settingsFile = QString::fromStdString(value);
-            // Only the default file may be missing: a named one is a typo.
-            if (!QFileInfo::exists(settingsFile))
-                return badOptions("the settings file " + value + " does not exist");
-        }
         else
             return badOptions("unknown option '" + option + "'");
     }
 
     try {
         const quarnel::UserLocale locale;
-        const quarnel::Settings settings = quarnel::loadSettings(
-            settingsFile.isEmpty() ? quarnel::defaultSettingsFile() : settingsFile);
+        // Only the default file may be missing: a named one is a typo.
+        const quarnel::Settings settings =
+            settingsFile.isEmpty()
+                ? quarnel::loadSettings(quarnel::defaultSettingsFile())
+                : quarnel::loadSettings(settingsFile, quarnel::MissingFile::error);
         quarnel::RunDriver driver(settings, locale);
         ConsoleView view(host, protocol, threshold, watcher);
         watcher.setTarget(&driver);
@@ -268,19 +275,17 @@ int main(int argc, char** argv)
             throw;
         }
         untarget();
+    } catch (const quarnel::SettingsFileError& error) {
+        return settingsFile.isEmpty() ? runFailed(error.what()) : badOptions(error.what());
     } catch (const std::exception& error) {
-        std::fflush(stdout);
         // Whatever failed after the user asked to end now, that is why it ended.
         if (watcher.endAsked()) {
-            std::fprintf(stderr, "quarnel-report: %s\n", EndedNow().what());
+            runFailed(EndedNow().what());
             return watcher.exitStatus();
         }
-        std::fprintf(stderr, "quarnel-report: %s\n", error.what());
-        return 1;
+        return runFailed(error.what());
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "quarnel-report: cannot write the report: %s\n", std::strerror(errno));
-        return 1;
-    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return runFailed((std::string("cannot write the report: ") + std::strerror(errno)).c_str());
     return watcher.exitStatus();
 }

@@ -29,10 +29,11 @@ public:
     void setUser(std::string value) { params_.user = std::move(value); }
     void setPassword(std::string value) { params_.password = std::move(value); }
     void setEmbeddedDataDir(std::string value) { params_.embeddedDataDir = std::move(value); }
-    void setTimeouts(int connectSeconds, int readSeconds)
+    // Whole seconds to wait for a connect, and for each answer during a query.
+    void setTimeouts(int connect, int read)
     {
-        params_.connectTimeout = connectSeconds;
-        params_.readTimeout = readSeconds;
+        params_.connectTimeout = connect;
+        params_.readTimeout = read;
     }
     const ConnectionParams& params() const { return params_; }
 

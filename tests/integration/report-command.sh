@@ -76,6 +76,46 @@ check "wrong password: exit 1" test "$status" -eq 1
 check "wrong password: message" grep -q "^quarnel-report: Cannot connect .*Access denied.*1045" <(tail -n 1 "$work/wrong.err")
 check "wrong password: never shown" bash -c "! grep -q Wr0ng-Pa55 '$work/wrong.err' '$work/wrong.out'"
 
+# Settings: read from a pipe as from a file; a malformed line ends the run
+# with the file and the line, never the password that followed it.
+check "settings from a pipe give the file's report" \
+    cmp -s "$work/report.C" <(LC_ALL=C "$report" --settings <(cat "$settings"))
+printf '[EventLogSettings]\nUser="root\nPassword=Wr0ng-Pa55\n' >"$work/unclosed.conf"
+status=0
+"$report" --settings "$work/unclosed.conf" >"$work/unclosed.out" 2>"$work/unclosed.err" || status=$?
+check "unclosed quote: exit 1" test "$status" -eq 1
+check "unclosed quote: file and line" grep -qF \
+    "quarnel-report: The settings file '$work/unclosed.conf', line 2: " <(tail -n 1 "$work/unclosed.err")
+check "unclosed quote: password never shown" \
+    bash -c "! grep -q Wr0ng-Pa55 '$work/unclosed.err' '$work/unclosed.out'"
+
+# A settings file in a folder the user cannot read gives the system's
+# reason, named or default, never the factory values. Root reads any
+# folder, so there the command runs as nobody.
+asUser() {
+    if [[ $(id -u) -eq 0 ]]; then
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+    else
+        "$@"
+    fi
+}
+mkdir -p "$work/locked/Quarnel"
+cp "$settings" "$work/locked/Quarnel/Quarnel.conf"
+chmod 0 "$work/locked/Quarnel"
+status=0
+asUser "$report" --settings "$work/locked/Quarnel/Quarnel.conf" \
+    >"$work/locked.out" 2>"$work/locked.err" || status=$?
+check "named file in an unreadable folder: exit 2" test "$status" -eq 2
+check "named file in an unreadable folder: the reason" \
+    grep -q "^quarnel-report: Cannot read the settings file '.*': Permission denied\.$" "$work/locked.err"
+status=0
+XDG_CONFIG_HOME=$work/locked asUser "$report" >"$work/locked.out" 2>"$work/locked.err" || status=$?
+check "default file in an unreadable folder: exit 1" test "$status" -eq 1
+check "default file in an unreadable folder: the reason" \
+    grep -q "^quarnel-report: Cannot read the settings file '.*': Permission denied\.$" \
+    <(tail -n 1 "$work/locked.err")
+chmod 700 "$work/locked/Quarnel"
+
 # Bad options: usage on stderr, exit 2.
 for options in "--threshold 0" "--threshold 1000000" "--threshold 3.5" "--bogus" "--host" "extra" \
     "--settings $work/no-such.conf"; do
@@ -85,6 +125,8 @@ for options in "--threshold 0" "--threshold 1000000" "--threshold 3.5" "--bogus"
     check "bad options '$options': exit 2" test "$status" -eq 2
     check "bad options '$options': usage" grep -q '^Usage: quarnel-report' "$work/options.err"
 done
+check "missing settings file (the last bad option): the reason" \
+    grep -q "no-such.conf': No such file or directory\.$" "$work/options.err"
 check "--help documents the exit statuses" bash -c "'$report' --help | grep -q '130 stopped by Ctrl-C'"
 
 # Ctrl-C acts as Stop: the game being read finishes, the later packs add

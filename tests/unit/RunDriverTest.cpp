@@ -78,6 +78,17 @@ TEST_F(RunDriverTest, ConnectsWithTheFamilysSettingsAndTheHostAsTyped)
     EXPECT_EQ(driver->lastParams.password, "tulipcar");
 }
 
+TEST_F(RunDriverTest, HandsTheTimeoutsOfTheSettingsToTheConnection)
+{
+    Settings settings;
+    settings.connectTimeout = 7;
+    settings.readTimeout = 86400;
+    RunDriver timed{settings, locale, testing::loaderFor(driver)};
+    EXPECT_EQ(testing::runOnce(timed, view), "");
+    EXPECT_EQ(driver->lastParams.connectTimeout, 7);
+    EXPECT_EQ(driver->lastParams.readTimeout, 86400);
+}
+
 TEST_F(RunDriverTest, FamilyIsChosenByASubstringOfTheProtocol)
 {
     const std::pair<const char*, bool> cases[] = {
