@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Creates the demo arena database for the embedded engine, unless it exists:
-# DIR/data holds the database and DIR/config/Quarnel/Quarnel.conf the demo's
-# own settings, so the demo never touches the user's real data or settings.
+# Creates the demo arena databases for the embedded engines, unless they
+# exist: DIR/data holds the event log (MariaDB), DIR/hit-table/arena.fdb the
+# hit records (Firebird), and DIR/config/Quarnel/Quarnel.conf the demo's own
+# settings, so the demo never touches the user's real data or settings.
 set -euo pipefail
 
 usage() { echo "usage: $0 DIR [GAMES]" >&2; exit 2; }
@@ -24,13 +25,22 @@ if [[ ! -d $dir/data/vx_system ]]; then
     trap - EXIT
 fi
 
+"$here/make-hit-table.sh" "$dir/hit-table/arena.fdb" "$games"
+
 mkdir -p "$dir/config/Quarnel"
 cat >"$dir/config/Quarnel/Quarnel.conf" <<CONF
-; Settings of the Quarnel demo: choose the protocol mysqld-5 and press Go.
+; Settings of the Quarnel demo: choose the protocol mysqld-5 (the event
+; log) or firebirdd-2.0 (the hit table) and press Go.
 [EventLogSettings]
 Database=vx_system
 User=root
 Password=tulipcar
+
+; The embedded engine does not check the password.
+[HitTableSettings]
+Database=$dir/hit-table/arena.fdb
+User=SYSDBA
+Password=demo
 
 [EmbeddedMySQL]
 DataDir=$dir/data

@@ -6,6 +6,7 @@
 #include "report/Summary.h"
 #include "scan/RunState.h"
 #include "scan/ScanPackEvents.h"
+#include "scan/ScanPackHits.h"
 
 namespace quarnel {
 
@@ -58,9 +59,10 @@ void RunDriver::btnGoClick(RunView& view)
         try {
             const ScanContext run{ZReadOnlyQuery1, view, hitTally, packLabels, locale_};
             for (int n = 0; n < packCount; ++n) {
-                if (!useEventLog)
-                    throw gamedb::LibraryError("The hit-table family is not supported yet.");
-                ScanPackEvents(n, run);
+                if (useEventLog)
+                    ScanPackEvents(n, run);
+                else
+                    ScanPackHits(n, run);
             }
         } catch (...) {
             failure = std::current_exception();

@@ -1,8 +1,8 @@
 #include "ScanPackEvents.h"
 
 #include <array>
-#include <string_view>
 
+#include "GameWalk.h"
 #include "IntegerText.h"
 
 namespace quarnel {
@@ -12,18 +12,14 @@ namespace {
 constexpr int firstHitEvent = 14;
 constexpr int lastHitEvent = 27;
 
-constexpr std::array<std::string_view, zoneCount> EventZoneNames = {
-    "weapon",
-    "front",
-    "left front shoulder",
-    "right front shoulder",
-    "left back shoulder",
-    "right back shoulder",
-    "back",
-};
-
-// Zones 4 and 5 (the back shoulders) are never reported.
-constexpr std::array<int, 5> testedZones = {0, 1, 2, 3, 6};
+// Zones 4 and 5, the left and right back shoulders, are never reported.
+constexpr std::array<TestedZone, 5> testedZones = {{
+    {0, "weapon"},
+    {1, "front"},
+    {2, "left front shoulder"},
+    {3, "right front shoulder"},
+    {6, "back"},
+}};
 
 }  // namespace
 
@@ -52,49 +48,15 @@ void ScanPackEvents(int packId, const ScanContext& run)
     std::string& description = run.labels[packId];
     description = query.text(descriptionField);
 
-    std::string line;
-    while (!query.eof() && !run.view.stopRequested()) {
-        const std::int32_t gameId = query.integer(gameIdField);
-        const gamedb::DateTime startTime = query.dateTime(startTimeField);
-        std::array<std::int32_t, zoneCount> counts{};
-
-        for (;;) {
-            const std::int32_t eventType = query.integer(eventTypeField);
-            if (eventType >= firstHitEvent && eventType <= lastHitEvent) {
-                const int zone = eventType % zoneCount;
-                counts[zone] = checkedAdd(counts[zone], 1);
-                run.tally.add(packId, zone, 1);
-            }
-            run.view.processPendingEvents();
-            query.next();
-            if (query.eof() || query.integer(gameIdField) != gameId)
-                break;
-        }
-
-        std::int32_t total = 0;
-        for (const std::int32_t count : counts)
-            total = checkedAdd(total, count);
-        if (run.view.threshold() >= total)
-            continue;
-
-        for (const int zone : testedZones) {
-            if (counts[zone] != 0)
-                continue;
-            line.assign(description);
-            line += ": game ";
-            appendInteger(line, gameId, 3);
-            line += " at ";
-            run.locale.appendDateTime(line, startTime);
-            line += ": ";
-            appendInteger(line, total);
-            line += " hits on the whole pack, but no hits on the ";
-            line += EventZoneNames[zone];
-            line += '.';
-            run.view.appendLine(line);
-        }
-    }
-    run.view.appendLine("");
-    query.close();
+    walkGames<zoneCount>(run, gameIdField, startTimeField, description, testedZones,
+                         [&](std::array<std::int32_t, zoneCount>& counts) {
+                             const std::int32_t eventType = query.integer(eventTypeField);
+                             if (eventType < firstHitEvent || eventType > lastHitEvent)
+                                 return;
+                             const int zone = eventType % zoneCount;
+                             counts[zone] = checkedAdd(counts[zone], 1);
+                             run.tally.add(packId, zone, 1);
+                         });
 }
 
 }  // namespace quarnel

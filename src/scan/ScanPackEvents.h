@@ -6,21 +6,9 @@
 
 #include <string>
 
-#include "RunState.h"
-#include "RunView.h"
-#include "UserLocale.h"
-#include "gamedb/ReadOnlyQuery.h"
+#include "ScanContext.h"
 
 namespace quarnel {
-
-// What a scan works on for the length of one run.
-struct ScanContext {
-    gamedb::ReadOnlyQuery& query;
-    RunView& view;
-    HitTally& tally;
-    PackLabels& labels;
-    const UserLocale& locale;
-};
 
 // The query of one pack, character for character.
 std::string packEventsSql(int packId);

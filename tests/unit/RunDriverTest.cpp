@@ -3,6 +3,7 @@
 #include "app/RunDriver.h"
 #include "gamedb/Error.h"
 #include "scan/ScanPackEvents.h"
+#include "scan/ScanPackHits.h"
 #include "support/MemoryDriver.h"
 #include "support/RunOnce.h"
 
@@ -14,19 +15,28 @@ using testing::RecordingView;
 
 const std::string summaryHeading =
     " Pack       Weapon   Front   LeftF  RightF   LeftR  RightR    Back   Total";
+const std::string hitTableHeading =
+    " Pack                Chest    Back    Left   Right   Laser           Total";
 
-// Every pack has one game of `hits` front hits: 4 no-hit lines per pack
-// above the threshold.
+// In both families every pack has one game, 100 + pack id, of `hits` rows
+// of one hit on the front (the chest): 4 no-hit lines per pack above the
+// threshold.
 class RunDriverTest : public ::testing::Test {
 protected:
     RunDriverTest()
     {
         for (int pack = 0; pack < packCount; ++pack) {
-            auto& table = driver->results[packEventsSql(pack)];
-            table.columns = {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};
-            for (int i = 0; i < hits; ++i)
-                table.rows.push_back({std::to_string(100 + pack), std::to_string(pack), "15",
-                                      "2026-10-01 14:40:05", "Pack " + std::to_string(pack)});
+            const std::string game = std::to_string(100 + pack);
+            auto& events = driver->results[packEventsSql(pack)];
+            events.columns = {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};
+            auto& hitRecords = driver->results[packHitsSql(pack)];
+            hitRecords.columns = {"Game_ID",    "Location_1", "Location_2", "Location_3",
+                                  "Location_4", "Location_5", "Start_Time"};
+            for (int i = 0; i < hits; ++i) {
+                events.rows.push_back({game, std::to_string(pack), "15", "2026-10-01 14:40:05",
+                                       "Pack " + std::to_string(pack)});
+                hitRecords.rows.push_back({game, "1", "0", "0", "0", "0", "2026-10-01 14:40:05"});
+            }
         }
     }
 
@@ -161,6 +171,54 @@ TEST_F(RunDriverTest, StopFinishesTheGameThenOnlyEmptyLinesThenTheSummary)
     EXPECT_EQ(view.lines[75], "Pack 0:          0      31       0       0       0       0       0      31");
     EXPECT_EQ(view.lines[77], "Pack 2:          0      31       0       0       0       0       0      31");
     EXPECT_EQ(view.lines[78], "");
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, HitTableRunScansTeamByTeamThenPrintsItsSummary)
+{
+    view.protocol = "firebirdd-2.0";
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(driver->lastParams.protocol, "firebirdd-2.0");
+    EXPECT_EQ(driver->lastParams.database, "C:\\Program Files\\Velkrand\\Database\\Ostrabel.GDB");
+    EXPECT_EQ(driver->lastParams.user, "sysdba");
+    EXPECT_EQ(driver->lastParams.password, "quillbone");
+    ASSERT_EQ(driver->queriesRun.size(), 60u);
+    for (int n = 0; n < packCount; ++n)
+        EXPECT_EQ(driver->queriesRun[n], packHitsSql(hitTablePackId(n))) << n;
+
+    // 60 × (4 lines + empty), then blank, heading, dashes, 60 rows, blank, 60 rows.
+    ASSERT_EQ(view.lines.size(), 60u * 5 + 3 + 60 + 1 + 60);
+    EXPECT_EQ(view.lines[0],
+              "Red  1: game 100 at 10/01/26 14:40:05: 31 hits on the whole pack, but no hits on the back.");
+    EXPECT_EQ(view.lines[5].substr(0, 16), "Red  2: game 103");
+    EXPECT_EQ(view.lines[100].substr(0, 16), "Blu  1: game 101");
+    EXPECT_EQ(view.lines[295].substr(0, 16), "Yel 20: game 159");
+    EXPECT_EQ(lineOf(hitTableHeading), 301u);
+    // The summary follows the pack ids, so the teams alternate.
+    EXPECT_EQ(view.lines[303], "Red  1:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines[304], "Blu  1:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines[305], "Yel  1:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines.back(),
+              "Yel 20:       0.0%  100.0%    0.0%    0.0%    0.0%    0.0%    0.0%      31");
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, HitTableScanFailingAtIndexNEndsTheLoop)
+{
+    view.protocol = "firebird-2.0";
+    driver->results[packHitsSql(hitTablePackId(21))].failAt = 10;  // Blu 2, pack id 4
+    driver->results[packHitsSql(hitTablePackId(22))].failAt = 0;
+    EXPECT_NE(run().find("Lost connection"), std::string::npos);
+    EXPECT_EQ(driver->queriesRun.size(), 22u);
+    // Indexes 0 to 20 complete, index 21 without its empty line, then the summary.
+    ASSERT_EQ(lineOf(hitTableHeading), 106u);
+    EXPECT_EQ(view.lines[103],
+              "Blu  1: game 101 at 10/01/26 14:40:05: 31 hits on the whole pack, but no hits on the laser.");
+    EXPECT_EQ(view.lines[104], "");
+    EXPECT_EQ(view.lines[105], "");
+    EXPECT_EQ(view.lines[110], "Red  2:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines[111], "Blu  2:          0      10       0       0       0       0       0      10");
+    EXPECT_EQ(view.lines[112], "Red  3:          0      31       0       0       0       0       0      31");
     expectRestingState();
 }
 

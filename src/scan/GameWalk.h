@@ -1,0 +1,72 @@
+// The part that both pack scans share: the walk over an open result game by
+// game (a game is a run of rows with one Game_ID), the stop test before
+// each game, the threshold test after its last row, the no-hit lines and
+// the pack's closing empty line. A scan supplies how one row adds to the
+// game's counters and the tally, which counters are tested, and how its
+// lines open.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ScanContext.h"
+
+namespace quarnel {
+
+// A counter whose game, when above the threshold, gets a line if it is 0.
+struct TestedZone {
+    int counter;
+    std::string_view name;
+};
+
+// Appends "<head>: game %3d at <start>: <total> hits on the whole pack, but
+// no hits on the <zone>." to the output, built in `line`.
+void appendNoHitLine(const ScanContext& run, std::string& line, std::string_view head,
+                     std::int32_t gameId, const gamedb::DateTime& startTime, std::int32_t total,
+                     std::string_view zone);
+
+// Walks the open query from its current row to the end of data, or to the
+// first game boundary after a stop request. countRow(counts) adds the
+// current row to the game's counters and to the tally. Then appends the
+// pack's empty line and closes the query. On an error the query stays open,
+// the empty line is not written, and what was added and written stays.
+template <std::size_t counterCount, typename CountRow>
+void walkGames(const ScanContext& run, gamedb::Field gameIdField, gamedb::Field startTimeField,
+               std::string_view lineHead, std::span<const TestedZone> testedZones,
+               CountRow&& countRow)
+{
+    gamedb::ReadOnlyQuery& query = run.query;
+    std::string line;
+    while (!query.eof() && !run.view.stopRequested()) {
+        const std::int32_t gameId = query.integer(gameIdField);
+        const gamedb::DateTime startTime = query.dateTime(startTimeField);
+        std::array<std::int32_t, counterCount> counts{};
+
+        for (;;) {
+            countRow(counts);
+            run.view.processPendingEvents();
+            query.next();
+            if (query.eof() || query.integer(gameIdField) != gameId)
+                break;
+        }
+
+        std::int32_t total = 0;
+        for (const std::int32_t count : counts)
+            total = checkedAdd(total, count);
+        if (run.view.threshold() >= total)
+            continue;
+
+        for (const TestedZone& zone : testedZones) {
+            if (counts[zone.counter] == 0)
+                appendNoHitLine(run, line, lineHead, gameId, startTime, total, zone.name);
+        }
+    }
+    run.view.appendLine("");
+    query.close();
+}
+
+}  // namespace quarnel

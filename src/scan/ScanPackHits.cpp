@@ -1,0 +1,69 @@
+#include "ScanPackHits.h"
+
+#include <array>
+#include <string_view>
+
+#include "GameWalk.h"
+#include "IntegerText.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr int locationCount = 5;
+
+constexpr std::array<std::string_view, locationCount> locationColumns = {
+    "Location_1", "Location_2", "Location_3", "Location_4", "Location_5",
+};
+
+// Every location is tested; counter k holds Location_(k+1).
+constexpr std::array<TestedZone, locationCount> HitZoneNames = {{
+    {0, "chest"},
+    {1, "back"},
+    {2, "left shoulder"},
+    {3, "right shoulder"},
+    {4, "laser"},
+}};
+
+}  // namespace
+
+std::string packHitsSql(int packId)
+{
+    std::string sql =
+        "SELECT H.Game_ID, H.Location_1, H.Location_2, H.Location_3, H.Location_4, "
+        "H.Location_5, G.Start_Time FROM W5Hits H JOIN W5Games G ON H.Game_ID = G.Game_ID "
+        "WHERE H.HitOn_ID = ";
+    appendInteger(sql, packId);
+    sql += " ORDER BY H.Game_ID";
+    return sql;
+}
+
+void ScanPackHits(int loopIndex, const ScanContext& run)
+{
+    const int packId = hitTablePackId(loopIndex);
+    gamedb::ReadOnlyQuery& query = run.query;
+    query.setSql(packHitsSql(packId));
+    query.open();
+    const gamedb::Field gameIdField = query.field("Game_ID");
+    std::array<gamedb::Field, locationCount> locationFields;
+    for (int k = 0; k < locationCount; ++k)
+        locationFields[k] = query.field(locationColumns[k]);
+    const gamedb::Field startTimeField = query.field("Start_Time");
+
+    // "Red  1": the team, then the pack number within it.
+    std::string lineHead(TeamNames[packId % 3]);
+    lineHead += ' ';
+    appendInteger(lineHead, packId / 3 + 1, 2);
+
+    walkGames<locationCount>(run, gameIdField, startTimeField, lineHead, HitZoneNames,
+                             [&](std::array<std::int32_t, locationCount>& counts) {
+                                 // Counts as stored: NULL reads 0, a negative one lowers.
+                                 for (int k = 0; k < locationCount; ++k) {
+                                     const std::int32_t hits = query.integer(locationFields[k]);
+                                     counts[k] = checkedAdd(counts[k], hits);
+                                     run.tally.add(packId, k + 1, hits);
+                                 }
+                             });
+}
+
+}  // namespace quarnel

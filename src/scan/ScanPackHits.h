@@ -1,0 +1,30 @@
+// The hit-table scan: one pack's hit records, walked game by game. Each
+// record holds a count per location (chest, back, left shoulder, right
+// shoulder, laser), added as it is into tally columns 1 to 5; a game hit
+// more often than the threshold gets one line for each location without a
+// hit. The pack's output ends with one empty line. Pack labels are not
+// touched: lines and summary name a pack by team and number.
+#pragma once
+
+#include <string>
+
+#include "ScanContext.h"
+
+namespace quarnel {
+
+// The pack id that loop index `loopIndex` (0 to 59) visits: Red 1 to 20,
+// then Blu 1 to 20, then Yel 1 to 20.
+constexpr int hitTablePackId(int loopIndex)
+{
+    return (loopIndex * 3) % packCount + loopIndex / 20;
+}
+
+// The query of one pack, character for character.
+std::string packHitsSql(int packId);
+
+// Scans the pack of loop index `loopIndex` (0 to 59). On an error the query
+// is left open and the pack's empty line is not written; what was added
+// and written stays.
+void ScanPackHits(int loopIndex, const ScanContext& run);
+
+}  // namespace quarnel
