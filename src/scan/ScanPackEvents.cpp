@@ -4,6 +4,7 @@
 
 #include "GameWalk.h"
 #include "IntegerText.h"
+#include "PrintableText.h"
 
 namespace quarnel {
 
@@ -46,7 +47,7 @@ void ScanPackEvents(int packId, const ScanContext& run)
 
     // Read before any end-of-data test: a pack without rows gets an empty label.
     std::string& description = run.labels[packId];
-    description = query.text(descriptionField);
+    assignPrintable(description, query.text(descriptionField));
 
     walkGames<zoneCount>(run, gameIdField, startTimeField, description, testedZones,
                          [&](std::array<std::int32_t, zoneCount>& counts) {

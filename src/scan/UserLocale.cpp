@@ -10,9 +10,16 @@ namespace quarnel {
 
 UserLocale::UserLocale()
 {
-    locale_ = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, "", nullptr);
-    if (!locale_)  // an unset or uninstalled locale: fall back as setlocale does
-        locale_ = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, "C", nullptr);
+    // Each category on its own: an uninstalled LC_TIME must not take a
+    // valid LC_NUMERIC down with it. A category that cannot be had falls
+    // back to "C", as setlocale does.
+    locale_ = newlocale(LC_TIME_MASK, "", nullptr);
+    if (!locale_)
+        locale_ = newlocale(LC_TIME_MASK, "C", nullptr);
+    if (locale_t both = newlocale(LC_NUMERIC_MASK, "", locale_))
+        locale_ = both;
+    else
+        locale_ = newlocale(LC_NUMERIC_MASK, "C", locale_);
     load();
 }
 

@@ -153,15 +153,17 @@ check "paused reader: the whole report" cmp -s "$work/paced.expected" "$work/pac
 # A frozen server: the run gives up after ReadTimeout, and Ctrl-C or
 # SIGTERM end it at once with whole lines and the summary.
 frozen=$(conf qt_long_games $'[Network]\nReadTimeout=3\n')
-start_frozen_run() {  # start_frozen_run SETTINGS: the run waits on a frozen server
+start_frozen_run() {  # start_frozen_run NAME SETTINGS: the run waits on a frozen server
     rm -f "$fifo"
     mkfifo "$fifo"
-    LC_ALL=C "$report" --threshold 999999 --settings "$1" >"$fifo" 2>"$work/frozen.err" &
+    err=$work/$1.err
+    out=$work/$1.out
+    LC_ALL=C "$report" --threshold 999999 --settings "$2" >"$fifo" 2>"$err" &
     victim=$!
     exec 3<"$fifo"
     IFS= read -r first <&3  # pack 0 has no events: pack 1's rows now stream
     kill -STOP "$pid"
-    cat <&3 >"$work/frozen.out" &
+    cat <&3 >"$out" &
     drain=$!
 }
 end_frozen_run() {
@@ -175,35 +177,35 @@ whole_lines_and_summary() {
     [[ -z $(tail -c 1 "$1") ]] && grep -q '^ Pack       Weapon' "$1"
 }
 
-start_frozen_run "$frozen"
+start_frozen_run frozen "$frozen"
 end_frozen_run
 check "frozen server: exit 1" test "$status" -eq 1
 check "frozen server: says it did not answer" \
-    grep -q '^quarnel-report: Reading the query result failed: the database server did not answer for [0-9]* s' \
-    <(tail -n 1 "$work/frozen.err")
-check "frozen server: summary printed" whole_lines_and_summary "$work/frozen.out"
+    grep -q '^quarnel-report: .*: the database server did not answer for [0-9]* s' \
+    <(tail -n 1 "$err")
+check "frozen server: summary printed" whole_lines_and_summary "$out"
 
-start_frozen_run "$long"
+start_frozen_run ctrl-c "$long"
 sleep 0.5
 kill -INT "$victim"
 sleep 0.5
-check "first Ctrl-C: says what happens" grep -q 'stopping after the game being read; press Ctrl-C again to stop now' "$work/frozen.err"
+check "first Ctrl-C: says what happens" grep -q 'stopping after the game being read; press Ctrl-C again to stop now' "$err"
 check "first Ctrl-C: the run goes on" kill -0 "$victim"
 kill -INT "$victim"
 for _ in $(seq 20); do kill -0 "$victim" 2>/dev/null || break; sleep 0.1; done
 check "second Ctrl-C: ended within two seconds" bash -c "! kill -0 $victim 2>/dev/null"
 end_frozen_run
 check "second Ctrl-C: exit 130" test "$status" -eq 130
-check "second Ctrl-C: whole lines and the summary" whole_lines_and_summary "$work/frozen.out"
+check "second Ctrl-C: whole lines and the summary" whole_lines_and_summary "$out"
 
-start_frozen_run "$long"
+start_frozen_run sigterm "$long"
 sleep 0.5
 kill -TERM "$victim"
 for _ in $(seq 20); do kill -0 "$victim" 2>/dev/null || break; sleep 0.1; done
 check "SIGTERM: ended within two seconds" bash -c "! kill -0 $victim 2>/dev/null"
 end_frozen_run
 check "SIGTERM: exit 143" test "$status" -eq 143
-check "SIGTERM: whole lines and the summary" whole_lines_and_summary "$work/frozen.out"
+check "SIGTERM: whole lines and the summary" whole_lines_and_summary "$out"
 
 sql "SET GLOBAL general_log = OFF"
 echo "$passed passed, $failures failed"

@@ -45,7 +45,12 @@ private:
 class MemorySession final : public gamedb::Session {
 public:
     explicit MemorySession(MemoryDriver& driver) : driver_(driver) { ++driver_.openSessions; }
-    ~MemorySession() override { --driver_.openSessions; }
+    ~MemorySession() override
+    {
+        --driver_.openSessions;
+        if (driver_.openCursors > 0)
+            driver_.cursorOutlivedSession = true;
+    }
 
     std::unique_ptr<gamedb::Cursor> openCursor(const std::string& sql) override
     {

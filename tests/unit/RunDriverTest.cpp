@@ -222,6 +222,39 @@ TEST_F(RunDriverTest, HitTableScanFailingAtIndexNEndsTheLoop)
     expectRestingState();
 }
 
+TEST_F(RunDriverTest, GoDuringARunDoesNothing)
+{
+    view.onRow = [this](RecordingView& v) {
+        if (v.rowsRead == 1)
+            runDriver.btnGoClick(v);
+    };
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(driver->queriesRun.size(), 60u);
+    EXPECT_EQ(driver->connects, 1);
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, TakesNoTemporaryLocale)
+{
+    static_assert(!std::is_constructible_v<RunDriver, Settings, UserLocale&&>);
+    static_assert(!std::is_constructible_v<RunDriver, Settings, UserLocale&&, gamedb::DriverLoader>);
+}
+
+TEST(Connection, DisconnectClosesItsQueriesBeforeTheSession)
+{
+    auto driver = std::make_shared<MemoryDriver>();
+    driver->results["SELECT 1"] = {{"one"}, {{"1"}, {"1"}}};
+    gamedb::Connection connection(testing::loaderFor(driver));
+    gamedb::ReadOnlyQuery query(connection);
+    connection.connect();
+    query.setSql("SELECT 1");
+    query.open();
+    connection.disconnect();
+    EXPECT_FALSE(driver->cursorOutlivedSession);
+    EXPECT_FALSE(query.isOpen());
+    EXPECT_EQ(driver->openSessions, 0);
+}
+
 TEST_F(RunDriverTest, StopBeforeARunIsClearedByIt)
 {
     view.stop = true;

@@ -100,6 +100,25 @@ TEST_F(ScanPackEventsTest, GameAboveThresholdListsEachTestedZoneWithoutHits)
     EXPECT_EQ(labels[pack], "Alpha");
 }
 
+// One row is one line, and nothing in a description can drive a terminal.
+TEST_F(ScanPackEventsTest, ControlCharactersOfADescriptionShowAsReplacementCharacters)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Red\x1b[2J", "Red\uFFFD[2J"},
+        {"A\r\nB", "A\uFFFD\uFFFDB"},
+        {"Tab\there", "Tab\there"},
+        {"DEL\x7f C1\xc2\x9b[2J", "DEL\uFFFD C1\uFFFD[2J"},
+        {"Zürich \xc2\xa0", "Zürich \xc2\xa0"},
+    };
+    for (const auto& [description, label] : cases) {
+        setEvents(events(7, 15, 31), description);
+        view.lines.clear();
+        scan();
+        EXPECT_EQ(labels[pack], label);
+        EXPECT_EQ(view.lines.at(0).substr(0, labels[pack].size() + 1), labels[pack] + ":");
+    }
+}
+
 TEST_F(ScanPackEventsTest, ThresholdDecidesWhichGamesReport)
 {
     struct Case {

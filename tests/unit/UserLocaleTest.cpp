@@ -48,6 +48,35 @@ TEST(UserLocale, FollowsTheEnvironment)
     EXPECT_EQ(fromEnvironment.decimalSeparator(), ",");
 }
 
+// Each category is taken on its own: an uninstalled one falls back to C
+// without taking the other with it.
+TEST(UserLocale, TakesEachCategoryOnItsOwn)
+{
+    struct Case {
+        const char* time;
+        const char* numeric;
+        const char* date;
+        const char* separator;
+    };
+    const Case cases[] = {
+        {"xx_XX.NOPE", "de_DE.UTF-8", "10/01/26 14:40:05", ","},
+        {"de_DE.UTF-8", "xx_XX.NOPE", "01.10.2026 14:40:05", "."},
+        {"xx_XX.NOPE", "xx_XX.NOPE", "10/01/26 14:40:05", "."},
+    };
+    for (const Case& c : cases) {
+        unsetenv("LC_ALL");
+        setenv("LC_TIME", c.time, 1);
+        setenv("LC_NUMERIC", c.numeric, 1);
+        const UserLocale fromEnvironment;
+        setenv("LC_ALL", "C", 1);
+        std::string text;
+        fromEnvironment.appendDateTime(text, {2026, 10, 1, 14, 40, 5});
+        EXPECT_EQ(text, c.date) << "LC_TIME=" << c.time << " LC_NUMERIC=" << c.numeric;
+        EXPECT_EQ(fromEnvironment.decimalSeparator(), c.separator)
+            << "LC_TIME=" << c.time << " LC_NUMERIC=" << c.numeric;
+    }
+}
+
 TEST(UserLocale, UnknownLocaleIsAnError)
 {
     EXPECT_THROW(UserLocale("xx_XX.NOPE"), Error);
