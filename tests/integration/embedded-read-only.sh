@@ -11,23 +11,13 @@ usage() { echo "usage: $0 QUARNEL_REPORT EMBEDDED_DEMO_DIR WORK_DIR" >&2; exit 2
 report=$1
 demo=$2
 work=$(realpath -m "$3")
-server_script=$(dirname "$(realpath "$0")")/../../scripts/mariadb-test-server.sh
-sample=$(dirname "$(realpath "$0")")/../../scripts/sample-arena.sql
+here=$(dirname "$(realpath "$0")")
+server_script=$here/../../scripts/mariadb-test-server.sh
+sample=$here/../../scripts/sample-arena.sql
 server=$work/server
 password=${QUARNEL_TEST_PASSWORD:-tulipcar}
-failures=0
-passed=0
-
-check() {  # check NAME COMMAND...: records a failure instead of stopping
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $name" >&2
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck disable=SC1091
+source "$here/checks.sh"
 
 # Every entry of a directory, and the content hash of every file.
 snapshot() {
@@ -118,5 +108,4 @@ check "recovered: exit 0" test "$status" -eq 0
 check "recovered: the report of the same data" cmp -s "$work/myisam.out" "$work/recovered.out"
 check "recovered: every file and entry unchanged" cmp -s "$work/recovered/before" "$work/recovered/after"
 
-echo "$passed passed, $failures failed"
-[[ $failures -eq 0 ]]
+checks_done
