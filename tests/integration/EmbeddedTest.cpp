@@ -57,6 +57,7 @@ TEST(EmbeddedEngine, StartsOnceAndServesRunAfterRun)
                   "' is not the data directory of a MariaDB server: it has no ibdata1. Set "
                   "DataDir in the [EmbeddedMySQL] group of the settings to such a directory.");
     EXPECT_TRUE(std::filesystem::is_empty(empty));
+    std::filesystem::remove_all(empty);
 
     const EmbeddedRun first = runEmbedded(dataDir, "mysqld-5");
     const EmbeddedRun second = runEmbedded(dataDir, "mysqld-4.1");
