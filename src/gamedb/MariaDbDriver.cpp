@@ -10,16 +10,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ClientLibraries.h"
 #include "Error.h"
 #include "HostName.h"
 #include "MessageText.h"
+#include "PrivateDirectory.h"
 #include "TextValues.h"
 
 namespace quarnel::gamedb {
@@ -35,6 +38,7 @@ constexpr int writeWaitSeconds = 86400;
 
 struct MariaDbApi {
     decltype(&::mysql_server_init) server_init;
+    decltype(&::mysql_get_client_info) client_info;
     decltype(&::mysql_init) init;
     decltype(&::mysql_options) options;
     decltype(&::mysql_real_connect) real_connect;
@@ -210,6 +214,63 @@ bool lockedByAnotherProcess(const std::string& path)
     return locked;
 }
 
+// The embedded engine tells why it cannot start only on standard error. For
+// its start, descriptor 2 goes to `file` as well: process-wide, but the
+// engine offers no other way. The text is passed on to standard error and
+// returned.
+template <typename Run>
+std::string copyStandardError(const std::string& file, Run run)
+{
+    std::fflush(stderr);
+    const int capture = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int saved = capture < 0 ? -1 : fcntl(2, F_DUPFD_CLOEXEC, 0);
+    if (saved < 0 || dup2(capture, 2) < 0) {
+        if (saved >= 0)
+            ::close(saved);
+        if (capture >= 0)
+            ::close(capture);
+        run();
+        return {};
+    }
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    ::close(saved);
+    std::string text;
+    char buffer[4096];
+    ssize_t length;
+    while ((length = pread(capture, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+        text.append(buffer, static_cast<std::size_t>(length));
+    ::close(capture);
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t n = ::write(2, text.data() + written, text.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    return text;
+}
+
+// The messages of the engine's error lines, 'Got ERROR: "message" errno: N'.
+std::vector<std::string> engineErrors(const std::string& text)
+{
+    static constexpr std::string_view head = "Got ERROR: \"";
+    static constexpr std::string_view tail = "\" errno: ";
+    std::vector<std::string> errors;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        const std::size_t close = line.rfind(tail);
+        if (line.starts_with(head) && close != std::string_view::npos && close >= head.size())
+            errors.emplace_back(line.substr(head.size(), close - head.size()));
+        start = end + 1;
+    }
+    return errors;
+}
+
 class MariaDbDriver final : public Driver {
 public:
     MariaDbDriver(const std::string& file, const std::string& package, bool embedded)
@@ -224,6 +285,7 @@ public:
                                " package.");
         // Never closed: the library must outlive every handle it gave out.
         bind(library_, file, "mysql_server_init", api_.server_init);
+        bind(library_, file, "mysql_get_client_info", api_.client_info);
         bind(library_, file, "mysql_init", api_.init);
         bind(library_, file, "mysql_options", api_.options);
         bind(library_, file, "mysql_real_connect", api_.real_connect);
@@ -310,29 +372,46 @@ private:
         if (started_) {
             if (dataDir != dataDir_)
                 throw UsageError("The embedded engine already runs on the data directory " +
-                                 dataDir_ + "; restart the program to use " + dataDir + ".");
+                                 quoted(dataDir_) + "; restart the program to use " +
+                                 quoted(dataDir) + ".");
             return;
         }
         if (!failure_.empty())
             throw LibraryError(failure_);
         struct stat info;
         if (dataDir.empty() || stat(dataDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            throw UsageError("The embedded engine's data directory '" + dataDir +
-                             "' does not exist: create it, or set DataDir in the "
+            throw UsageError("The embedded engine's data directory " + quoted(dataDir) +
+                             " does not exist: create it, or set DataDir in the "
                              "[EmbeddedMySQL] group of the settings.");
         for (const char* file : {"/ibdata1", "/aria_log_control"}) {
+            // The engine would create what is missing, in a folder it must only read.
+            if (access((dataDir + file).c_str(), F_OK) != 0)
+                throw UsageError("The folder " + quoted(dataDir) +
+                                 " is not the data directory of a MariaDB server: it has no " +
+                                 (file + 1) +
+                                 ". Set DataDir in the [EmbeddedMySQL] group of the settings "
+                                 "to such a directory.");
             if (lockedByAnotherProcess(dataDir + file))
-                throw UsageError("The data directory '" + dataDir +
-                                 "' is in use by a running database server: stop that server, "
+                throw UsageError("The data directory " + quoted(dataDir) +
+                                 " is in use by a running database server: stop that server, "
                                  "or connect to it with the protocol \"mysql\".");
         }
+        temporary_ = std::make_unique<PrivateDirectory>();
+        const std::string& temporary = temporary_->path();
+        // Read-only wherever the engine allows it; what it still writes goes
+        // to the private folder. Automatic repair of MyISAM and Aria tables
+        // would rewrite them.
         std::vector<std::string> args = {
             "quarnel",
             "--no-defaults",
             "--datadir=" + dataDir,
+            "--innodb-read-only",
+            "--tmpdir=" + temporary,
+            "--log-ddl-recovery=" + temporary + "/ddl_recovery.log",
+            "--myisam-recover-options=OFF",
+            "--aria-recover-options=OFF",
             "--innodb-buffer-pool-size=16M",
             "--innodb-log-buffer-size=1M",
-            "--innodb-log-file-size=8M",
             "--log-warnings=0",
         };
         std::vector<char*> argv;
@@ -340,18 +419,44 @@ private:
             argv.push_back(arg.data());
         argv.push_back(nullptr);
         static const char* groups[] = {"quarnel_embedded", nullptr};
+        int status = 0;
+        const std::string messages =
+            copyStandardError(temporary + "/start.log", [&] {
+                status = api_.server_init(static_cast<int>(args.size()), argv.data(),
+                                          const_cast<char**>(groups));
+            });
         // The engine cannot be started a second time in one process, not
         // even after a failed start: remember the failure instead.
-        if (api_.server_init(static_cast<int>(args.size()), argv.data(),
-                             const_cast<char**>(groups)) != 0) {
-            failure_ = "The embedded MariaDB engine could not start on the data directory '" +
-                       dataDir +
-                       "'; its messages are on standard error. Restart the program after "
-                       "fixing the cause.";
+        if (status != 0) {
+            failure_ = startFailure(dataDir, engineErrors(messages));
             throw LibraryError(failure_);
         }
         dataDir_ = dataDir;
         started_ = true;
+    }
+
+    std::string startFailure(const std::string& dataDir, const std::vector<std::string>& errors)
+    {
+        for (const auto& error : errors) {
+            // InnoDB refuses to recover or upgrade its files when read-only.
+            if (error.find("InnoDB") != std::string::npos &&
+                error.find("Read only transaction") != std::string::npos) {
+                std::string version = api_.client_info();
+                version = version.substr(0, version.find('-'));
+                return "The embedded MariaDB engine cannot open the data directory " +
+                       quoted(dataDir) +
+                       " read-only: its InnoDB files need crash recovery (its server was not "
+                       "stopped cleanly, or it was copied while the server ran) or an upgrade. "
+                       "Start a MariaDB server " +
+                       version +
+                       " on it once so that it recovers, stop that server cleanly, then restart "
+                       "this program.";
+            }
+        }
+        return "The embedded MariaDB engine could not start on the data directory " +
+               quoted(dataDir) + ": " +
+               (errors.empty() ? std::string("it gave no reason") : quoted(errors.front(), 240)) +
+               ". Restart the program after fixing the cause.";
     }
 
     std::string file_;
@@ -361,6 +466,7 @@ private:
     bool started_ = false;
     std::string dataDir_;
     std::string failure_;
+    std::unique_ptr<PrivateDirectory> temporary_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/RunDriver.h"
 #include "gamedb/Error.h"
@@ -47,6 +48,16 @@ TEST(EmbeddedEngine, StartsOnceAndServesRunAfterRun)
     EXPECT_EQ(runEmbedded("/nonexistent/quarnel").error,
               "The embedded engine's data directory '/nonexistent/quarnel' does not exist: "
               "create it, or set DataDir in the [EmbeddedMySQL] group of the settings.");
+    // The engine would create its files in a folder that is no data directory.
+    const std::filesystem::path empty = ::testing::TempDir() + "quarnel-empty-datadir";
+    std::filesystem::remove_all(empty);
+    std::filesystem::create_directory(empty);
+    EXPECT_EQ(runEmbedded(empty.string()).error,
+              "The folder '" + empty.string() +
+                  "' is not the data directory of a MariaDB server: it has no ibdata1. Set "
+                  "DataDir in the [EmbeddedMySQL] group of the settings to such a directory.");
+    EXPECT_TRUE(std::filesystem::is_empty(empty));
+    std::filesystem::remove_all(empty);
 
     const EmbeddedRun first = runEmbedded(dataDir, "mysqld-5");
     const EmbeddedRun second = runEmbedded(dataDir, "mysqld-4.1");

@@ -13,19 +13,8 @@ work=$4
 # shellcheck disable=SC1091
 source "$server/env"
 mkdir -p "$work"
-failures=0
-passed=0
-
-check() {  # check NAME COMMAND...: records a failure instead of stopping
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $name" >&2
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck disable=SC1091
+source "$(dirname "$(realpath "$0")")/checks.sh"
 
 settings=$work/settings.conf
 printf '[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=tulipcar\n' >"$settings"
@@ -152,5 +141,4 @@ total=$(awk '/^Pack 1:/ { print $NF; exit }' "$work/interrupted.out")
 check "Ctrl-C: stopped at the end of a game ($total of 1000000 hits)" \
     test -n "$total" -a $((total % 1000)) -eq 0 -a "$total" -lt 1000000
 
-echo "$passed passed, $failures failed"
-[[ $failures -eq 0 ]]
+checks_done

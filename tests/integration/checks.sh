@@ -1,0 +1,21 @@
+# shellcheck shell=bash
+# Sourced by the test scripts: `check NAME COMMAND...` records a failure
+# instead of stopping, `checks_done` reports the count and fails if any did.
+failures=0
+passed=0
+
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $name" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+checks_done() {
+    echo "$passed passed, $failures failed"
+    [[ $failures -eq 0 ]]
+}
