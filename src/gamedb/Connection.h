@@ -25,6 +25,8 @@ public:
     void setUser(std::string value) { params_.user = std::move(value); }
     void setPassword(std::string value) { params_.password = std::move(value); }
     void setEmbeddedDataDir(std::string value) { params_.embeddedDataDir = std::move(value); }
+    void setConnectTimeout(int seconds) { params_.connectTimeout = seconds; }
+    void setReadTimeout(int seconds) { params_.readTimeout = seconds; }
     const ConnectionParams& params() const { return params_; }
 
     // Does nothing when connected. On failure the connection stays closed.
