@@ -11,7 +11,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libmariadb-dev libmariadb3 libmariadbd19
     mariadb-server-core mariadb-client-core
-    libfbclient2 firebird3.0-server-core firebird3.0-utils
+    libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
     libgtest-dev
     locales xvfb xauth fonts-dejavu-core fonts-dejavu-extra fontconfig
 )

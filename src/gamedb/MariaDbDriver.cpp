@@ -491,9 +491,11 @@ std::shared_ptr<Driver> loadClientDriver(const std::string& protocol)
         return loadMariaDbDriver("libmariadb.so.3", "libmariadb3", false);
     if (protocol == "mysqld-4.1" || protocol == "mysqld-5")
         return loadMariaDbDriver("libmariadbd.so.19", "libmariadbd19", true);
-    if (protocol.starts_with("firebird") || protocol.starts_with("interbase"))
-        throw LibraryError("The protocol \"" + protocol +
-                           "\" is not supported yet: this version reads MySQL databases only.");
+    if (protocol == "firebird-1.0" || protocol == "firebird-1.5" || protocol == "firebird-2.0" ||
+        protocol == "interbase-5" || protocol == "interbase-6")
+        return loadFirebirdDriver(false);
+    if (protocol == "firebirdd-1.5" || protocol == "firebirdd-2.0")
+        return loadFirebirdDriver(true);
     throw LibraryError("Unknown database protocol \"" + protocol + "\".");
 }
 

@@ -7,13 +7,13 @@
 
 namespace quarnel::gamedb {
 
-namespace {
-
-[[noreturn]] void cannotRead(std::string_view text, std::string_view column, const char* what)
+void cannotRead(std::string_view text, std::string_view column, const char* what)
 {
     throw ConversionError("Cannot read the value " + quoted(text) + " of column " +
                           std::string(column) + " as " + what + ".");
 }
+
+namespace {
 
 // Reads exactly `count` digits at `pos`; false if any is not a digit.
 bool digits(std::string_view text, std::size_t pos, std::size_t count, int& value)
@@ -70,18 +70,13 @@ IntegerText readInteger(std::string_view text, std::int32_t& value) noexcept
     return IntegerText::valid;
 }
 
-namespace {
-
-[[noreturn]] void cannotReadInteger(IntegerText status, std::string_view text,
-                                    std::string_view column)
+void cannotReadInteger(IntegerText status, std::string_view text, std::string_view column)
 {
     if (status == IntegerText::outOfRange)
         throw ConversionError("The value " + quoted(text) + " of column " +
                               std::string(column) + " lies outside the 32-bit integer range.");
     cannotRead(text, column, "an integer");
 }
-
-}  // namespace
 
 std::int32_t parseInteger(std::string_view text, std::string_view column)
 {

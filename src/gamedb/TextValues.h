@@ -18,6 +18,12 @@ enum class IntegerText { valid, notAnInteger, outOfRange };
 // The same without building an error, for the per-row path.
 IntegerText readInteger(std::string_view text, std::int32_t& value) noexcept;
 
+// The ConversionError for a value `text` of `column` that is not a valid
+// integer (`status`), or that cannot be read as `what` ("a date-time").
+[[noreturn]] void cannotReadInteger(IntegerText status, std::string_view text,
+                                    std::string_view column);
+[[noreturn]] void cannotRead(std::string_view text, std::string_view column, const char* what);
+
 // "YYYY-MM-DD", optionally followed by " HH:MM:SS" and a fraction, which is
 // dropped. The zero date 0000-00-00 reads as day 0.
 DateTime parseDateTime(std::string_view text, std::string_view column);

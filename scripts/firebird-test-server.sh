@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# A private Firebird 3 server for the tests, or databases for one.
+#
+#   start DIR              a server of its own on a free port of 127.0.0.1:
+#                          its own root in DIR/root (links to the system's
+#                          files, its own firebird.conf and databases.conf),
+#                          its own security database with the SYSDBA password
+#                          QUARNEL_TEST_PASSWORD (default: the factory one)
+#                          and its own lock folder. Writes DIR/env with the
+#                          port and the root.
+#   stop DIR               stops it (SIGKILL when it ignores SIGTERM).
+#   create DIR FILE SQL    creates the database FILE afresh with the embedded
+#                          engine of DIR's root and runs the isql script SQL
+#                          in it, from SQL's folder. A dialect-1 database when
+#                          the script's first line is "-- dialect 1".
+#
+# The system's own server and security database are never touched.
+set -euo pipefail
+
+usage() { echo "usage: $0 start|stop DIR | create DIR FILE SQLFILE" >&2; exit 2; }
+[[ $# -eq 2 || ( $# -eq 4 && $1 == create ) ]] || usage
+action=$1
+dir=$(realpath -m "$2")
+password=${QUARNEL_TEST_PASSWORD:-quillbone}
+system_root=/usr/lib/x86_64-linux-gnu/firebird/3.0
+
+stop_server() {
+    [[ -f $dir/firebird.pid ]] || return 0
+    local pid
+    pid=$(cat "$dir/firebird.pid")
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        kill -CONT "$pid" 2>/dev/null || true  # a test may have left it stopped
+        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null || true
+    fi
+    rm -f "$dir/firebird.pid"
+}
+
+free_port() {
+    local port
+    for _ in $(seq 100); do
+        port=$((20000 + RANDOM % 20000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "$port"
+            return
+        fi
+    done
+    echo "no free loopback port found" >&2
+    exit 1
+}
+
+# The root, lock folder and security database; port 0 leaves the port as is.
+make_root() {
+    local port=$1
+    mkdir -p "$dir/root" "$dir/lock"
+    local entry
+    for entry in "$system_root"/*; do
+        case ${entry##*/} in
+        firebird.conf | databases.conf) ;;
+        *) ln -sfn "$entry" "$dir/root/${entry##*/}" ;;
+        esac
+    done
+    [[ $port -ne 0 ]] || return 0
+    cat >"$dir/root/firebird.conf" <<CONF
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $dir/security.fdb
+IpcName = quarnel_test_$port
+ServerMode = Super
+UdfAccess = None
+CONF
+    : >"$dir/root/databases.conf"
+}
+
+# isql-fb in-process on DIR's root, reading standard input.
+embedded_isql() {
+    FIREBIRD=$dir/root FIREBIRD_LOCK=$dir/lock isql-fb -q -b -user SYSDBA "$@"
+}
+
+case $action in
+start)
+    stop_server
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    port=$(free_port)
+    make_root "$port"
+    # A fresh database serves as the security database: the user manager
+    # creates its table there on the first CREATE USER.
+    embedded_isql >"$dir/setup.log" 2>&1 <<SQL || { cat "$dir/setup.log" >&2; exit 1; }
+CREATE DATABASE '$dir/security.fdb';
+CREATE OR ALTER USER SYSDBA PASSWORD '$password';
+COMMIT;
+SQL
+    FIREBIRD=$dir/root FIREBIRD_LOCK=$dir/lock /usr/sbin/firebird >"$dir/server.log" 2>&1 &
+    echo $! >"$dir/firebird.pid"
+    for _ in $(seq 300); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+        kill -0 "$(cat "$dir/firebird.pid")" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        cat "$dir/server.log" >&2
+        stop_server
+        echo "the Firebird server did not start" >&2
+        exit 1
+    fi
+    cat >"$dir/env" <<ENV
+export QUARNEL_FIREBIRD_PORT=$port
+export QUARNEL_FIREBIRD_ROOT=$dir/root
+export QUARNEL_FIREBIRD_LOCK=$dir/lock
+ENV
+    echo "Firebird test server on 127.0.0.1:$port"
+    ;;
+stop)
+    stop_server
+    ;;
+create)
+    [[ -d $dir/root ]] || make_root 0
+    file=$(realpath -m "$3")
+    sql=$(realpath "$4")
+    dialect=3
+    [[ $(head -n1 "$sql") == "-- dialect 1" ]] && dialect=1
+    mkdir -p "$(dirname "$file")"
+    rm -f "$file"
+    (cd "$(dirname "$sql")" && embedded_isql <<SQL
+SET SQL DIALECT $dialect;
+CREATE DATABASE '$file' DEFAULT CHARACTER SET UTF8;
+INPUT '$sql';
+COMMIT;
+SQL
+    )
+    ;;
+*)
+    usage
+    ;;
+esac

@@ -1,0 +1,467 @@
+// The Firebird driver through Connection and ReadOnlyQuery, against a
+// private Firebird server and the embedded engine: values, NULLs, every kind
+// of error, bounded waits, and a victim server that is stopped, interrupted
+// and killed. Cases after which the process must still end normally run in
+// a child process of their own.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "gamedb/Connection.h"
+#include "gamedb/Error.h"
+#include "gamedb/ReadOnlyQuery.h"
+
+namespace quarnel::gamedb {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* serverDir()
+{
+    return std::getenv("QUARNEL_TEST_FIREBIRD_DIR");
+}
+
+std::string envValue(const std::string& name)
+{
+    std::ifstream env(std::string(serverDir()) + "/env");
+    std::string line;
+    const std::string prefix = "export " + name + "=";
+    while (std::getline(env, line))
+        if (line.starts_with(prefix))
+            return line.substr(prefix.size());
+    return "";
+}
+
+std::string serverHost()
+{
+    return "127.0.0.1/" + envValue("QUARNEL_FIREBIRD_PORT");
+}
+
+std::string databaseFile(const std::string& name)
+{
+    return std::string(serverDir()) + "/db/" + name + ".fdb";
+}
+
+struct Target {
+    const char* protocol;
+    bool embedded;
+};
+
+std::unique_ptr<Connection> connectionTo(const Target& target, const std::string& database,
+                                         const std::string& password = "quillbone")
+{
+    auto connection = std::make_unique<Connection>();
+    connection->setProtocol(target.protocol);
+    connection->setHostName(target.embedded ? "" : serverHost());
+    connection->setDatabase(database);
+    connection->setUser("sysdba");
+    connection->setPassword(password);
+    return connection;
+}
+
+// The message of the error that `action` throws, or "" when it throws none.
+std::string errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "";
+}
+
+#define EXPECT_CONTAINS(text, part) \
+    EXPECT_NE(std::string(text).find(part), std::string::npos) << "in: " << (text)
+
+class FirebirdTest : public ::testing::TestWithParam<Target> {
+protected:
+    void SetUp() override
+    {
+        if (!serverDir())
+            GTEST_SKIP() << "no Firebird test server: run these tests through ctest";
+    }
+};
+
+const Target server{"firebird-2.0", false};
+const Target embedded{"firebirdd-2.0", true};
+
+INSTANTIATE_TEST_SUITE_P(ServerAndEmbedded, FirebirdTest,
+                         ::testing::Values(server, Target{"interbase-6", false}, embedded),
+                         [](const auto& info) {
+                             std::string name = info.param.protocol;
+                             std::erase_if(name, [](char c) { return !std::isalnum(c); });
+                             return name;
+                         });
+
+TEST_P(FirebirdTest, ValuesNullsAndDatesReadAsTheirTypes)
+{
+    auto connection = connectionTo(GetParam(), databaseFile("values"));
+    connection->connect();
+    ReadOnlyQuery query(*connection);
+    query.setSql("SELECT * FROM W5Values ORDER BY Id");
+    query.open();
+    // Any case: the server names the columns in upper case.
+    const Field small = query.field("small"), whole = query.field("Whole"),
+                big = query.field("BIG"), day = query.field("dayonly"),
+                moment = query.field("Moment"), label = query.field("label"),
+                code = query.field("CODE"), price = query.field("Price");
+
+    ASSERT_FALSE(query.eof());
+    EXPECT_EQ(query.integer(small), -7);
+    EXPECT_EQ(query.integer(whole), INT32_MIN);
+    EXPECT_EQ(query.integer(big), INT32_MAX);
+    EXPECT_EQ(query.dateTime(day), (DateTime{2026, 10, 1, 0, 0, 0}));
+    EXPECT_EQ(query.dateTime(moment), (DateTime{2026, 10, 1, 14, 40, 5}));
+    EXPECT_EQ(query.text(label), "Alpha");
+    EXPECT_EQ(query.text(code), "AB");
+    EXPECT_EQ(errorOf([&] { query.integer(price); }),
+              "Cannot read the value '12.50' of column PRICE as an integer.");
+    EXPECT_EQ(errorOf([&] { query.dateTime(label); }),
+              "Cannot read the value 'Alpha' of column LABEL as a date-time.");
+
+    query.next();  // all NULL
+    EXPECT_EQ(query.integer(small), 0);
+    EXPECT_EQ(query.integer(big), 0);
+    EXPECT_EQ(query.integer(price), 0);
+    EXPECT_EQ(query.dateTime(day), DateTime::dayZero());
+    EXPECT_EQ(query.dateTime(moment), DateTime::dayZero());
+    EXPECT_EQ(query.text(label), "");
+
+    query.next();
+    EXPECT_EQ(query.integer(small), 32767);
+    EXPECT_EQ(query.integer(whole), INT32_MAX);
+    EXPECT_EQ(query.integer(big), INT32_MIN);
+    // Firebird's own day 0, and a stored 30 December 1899 that is not NULL.
+    EXPECT_EQ(query.dateTime(day), (DateTime{1858, 11, 17, 0, 0, 0}));
+    EXPECT_EQ(query.dateTime(moment), DateTime::dayZero());
+    EXPECT_EQ(query.text(label), "");
+    EXPECT_EQ(query.text(price), "-0.05");
+
+    query.next();
+    EXPECT_EQ(errorOf([&] { query.integer(big); }),
+              "The value '5000000000' of column BIG lies outside the 32-bit integer range.");
+    EXPECT_EQ(query.dateTime(day), (DateTime{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(query.dateTime(moment), (DateTime{9999, 12, 31, 23, 59, 59}));
+
+    query.next();
+    EXPECT_EQ(errorOf([&] { query.integer(big); }),
+              "The value '-2147483649' of column BIG lies outside the 32-bit integer range.");
+    EXPECT_EQ(query.dateTime(day), (DateTime{2024, 2, 29, 0, 0, 0}));
+
+    query.next();
+    EXPECT_TRUE(query.eof());
+    EXPECT_EQ(query.integer(small), 0);
+    query.close();
+
+    // The connection serves query after query.
+    query.setSql("SELECT Id FROM W5Values WHERE Id > 100");
+    query.open();
+    EXPECT_TRUE(query.eof());
+}
+
+TEST_P(FirebirdTest, DialectOneDateReadsAsDateAndTime)
+{
+    auto connection = connectionTo(GetParam(), databaseFile("dialect1"));
+    connection->connect();
+    ReadOnlyQuery query(*connection);
+    query.setSql("SELECT Game_ID, Start_Time FROM W5Games ORDER BY Game_ID");
+    query.open();
+    const Field start = query.field("start_time");
+    EXPECT_EQ(query.integer(query.field("game_id")), 7);
+    EXPECT_EQ(query.dateTime(start), (DateTime{2026, 10, 1, 14, 40, 5}));
+    query.next();
+    EXPECT_EQ(query.dateTime(start), DateTime::dayZero());
+}
+
+TEST_P(FirebirdTest, MissingTableAndColumnNameThem)
+{
+    auto connection = connectionTo(GetParam(), databaseFile("values"));
+    connection->connect();
+    ReadOnlyQuery query(*connection);
+    query.setSql("SELECT Game_ID FROM W5Hits");
+    std::string error = errorOf([&] { query.open(); });
+    EXPECT_CONTAINS(error, "The query failed: ");
+    EXPECT_CONTAINS(error, "Table unknown; W5HITS");
+    EXPECT_CONTAINS(error, "(SQL code -204)");
+    EXPECT_FALSE(query.isOpen());
+
+    // A failed call ends the attachment; connect again.
+    connection->disconnect();
+    connection->connect();
+    query.setSql("SELECT Location_1 FROM W5Values");
+    error = errorOf([&] { query.open(); });
+    EXPECT_CONTAINS(error, "Column unknown; LOCATION_1");
+
+    connection->disconnect();
+    connection->connect();
+    query.setSql("SELECT Id FROM W5Values");
+    query.open();
+    EXPECT_CONTAINS(errorOf([&] { query.field("Location_1"); }), "no column Location_1");
+}
+
+// A copy of a database whose header claims an older on-disk structure.
+std::string oldStructureCopy()
+{
+    const std::string copy = std::string(serverDir()) + "/db/old-structure.fdb";
+    std::filesystem::copy_file(databaseFile("dialect1"), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(18);  // the header page's ODS version: 11 of Firebird 2.5
+    file.write("\x0b\x80", 2);
+    return copy;
+}
+
+std::string junkFile()
+{
+    const std::string junk = std::string(serverDir()) + "/db/junk.fdb";
+    std::ofstream(junk) << std::string(70000, 'x');
+    return junk;
+}
+
+TEST_P(FirebirdTest, BadDatabaseFilesSayWhatIsWrong)
+{
+    struct Case {
+        std::string database;
+        std::vector<std::string> parts;
+    };
+    const std::vector<Case> cases = {
+        {"/nonexistent/arena.fdb",
+         {"Cannot open the database '/nonexistent/arena.fdb'", "as user 'sysdba'",
+          "the file does not exist. Check Database in the [HitTableSettings] group"}},
+        {"C:\\Program Files\\Velkrand\\Database\\Ostrabel.GDB",
+         {"'C:\\\\Program Files\\\\Velkrand\\\\Database\\\\Ostrabel.GDB'",
+          "Set Database in the [HitTableSettings] group of the settings file"}},
+        {junkFile(), {"the file is not a Firebird database."}},
+        {oldStructureCopy(),
+         {"older on-disk structure (ODS 11) than this Firebird reads (ODS 12)",
+          "gbak of the Firebird version that wrote it"}},
+    };
+    for (const Case& c : cases) {
+        auto connection = connectionTo(GetParam(), c.database);
+        const std::string error = errorOf([&] { connection->connect(); });
+        for (const auto& part : c.parts)
+            EXPECT_CONTAINS(error, part);
+        EXPECT_FALSE(connection->connected());
+    }
+}
+
+TEST_F(FirebirdTest, WrongPasswordIsRefusedWithoutShowingIt)
+{
+    auto connection = connectionTo(server, databaseFile("values"), "Secret-Pw-42");
+    const std::string error = errorOf([&] { connection->connect(); });
+    EXPECT_CONTAINS(error, "the user name or password is wrong. Set User and Password in");
+    EXPECT_CONTAINS(error, "on '127.0.0.1/");
+    EXPECT_EQ(error.find("Secret-Pw-42"), std::string::npos) << error;
+    EXPECT_FALSE(connection->connected());
+}
+
+TEST_F(FirebirdTest, FileOpenedByTheServerIsRefusedByTheEmbeddedEngine)
+{
+    auto client = connectionTo(server, databaseFile("values"));
+    client->connect();
+    ReadOnlyQuery query(*client);
+    query.setSql("SELECT Id FROM W5Values");
+    query.open();
+
+    auto local = connectionTo(embedded, databaseFile("values"));
+    const std::string error = errorOf([&] { local->connect(); });
+    EXPECT_CONTAINS(error, "a running Firebird server has the file open");
+    EXPECT_CONTAINS(error, "\"firebird-2.0\"");
+    // The server's connection is untouched.
+    EXPECT_EQ(query.integer(query.field("Id")), 1);
+}
+
+// A port of 127.0.0.1 that nothing listens on, found by binding it.
+int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A listening socket on 127.0.0.1 that never says a word. With a backlog
+// that is already full, the kernel drops every further SYN, as a host that
+// does not answer does.
+struct SilentListener {
+    explicit SilentListener(bool dropSyns)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd, 0);
+        socklen_t length = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        if (!dropSyns)
+            return;
+        // One connection, never accepted, fills a backlog of 0.
+        fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~SilentListener()
+    {
+        for (const int filler : fillers)
+            close(filler);
+        close(fd);
+    }
+    int fd;
+    int port;
+    std::vector<int> fillers;
+};
+
+TEST_F(FirebirdTest, ConnectWaitsAreBounded)
+{
+    struct Case {
+        const char* name;
+        std::function<int()> port;
+        const char* part;
+        double maxSeconds;
+    };
+    std::unique_ptr<SilentListener> silent, dropping;
+    const std::vector<Case> cases = {
+        {"closed port", closedPort, "no Firebird server answered", 5},
+        {"silent listener",
+         [&] { return (silent = std::make_unique<SilentListener>(false))->port; },
+         "did not answer within 2 s", 30},
+        {"dropped SYNs",
+         [&] { return (dropping = std::make_unique<SilentListener>(true))->port; },
+         "did not answer within 2 s", 30},
+    };
+    for (const Case& c : cases) {
+        auto connection = connectionTo(server, databaseFile("values"));
+        connection->setHostName("127.0.0.1/" + std::to_string(c.port()));
+        connection->setTimeouts(2, connection->params().readTimeout);
+        const auto start = Clock::now();
+        const std::string error = errorOf([&] { connection->connect(); });
+        const std::chrono::duration<double> took = Clock::now() - start;
+        EXPECT_CONTAINS(error, c.part) << c.name;
+        EXPECT_LT(took.count(), c.maxSeconds) << c.name;
+    }
+}
+
+TEST_F(FirebirdTest, MissingEnginePluginNamesItsPackage)
+{
+    // A root of the library's whose plugin list points the engine nowhere;
+    // in a process of its own, where the library is loaded afresh.
+    const std::string root = std::string(serverDir()) + "/no-engine";
+    std::filesystem::create_directories(root);
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/usr/lib/x86_64-linux-gnu/firebird/3.0")) {
+        const auto name = entry.path().filename();
+        if (name != "plugins.conf" && !std::filesystem::exists(root / name))
+            std::filesystem::create_symlink(entry.path(), root / name);
+    }
+    std::ofstream(root + "/plugins.conf")
+        << "Plugin = Engine12 {\n\tModule = /nonexistent/libEngine12\n}\n";
+    EXPECT_EXIT(
+        {
+            setenv("FIREBIRD", root.c_str(), 1);
+            auto connection = connectionTo(embedded, databaseFile("values"));
+            std::fputs(errorOf([&] { connection->connect(); }).c_str(), stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "install the firebird3.0-server-core package");
+}
+
+// ---- The victim server -------------------------------------------------------
+
+pid_t victimPid()
+{
+    pid_t pid = 0;
+    std::ifstream(std::string(serverDir()) + "/firebird.pid") >> pid;
+    return pid;
+}
+
+// Reads the long result until it fails; `midway` runs after the first rows.
+// Prints the error and ends the process normally.
+[[noreturn]] void readUntilFailure(int readTimeout, const std::function<void(Session&)>& midway)
+{
+    auto connection = connectionTo(server, databaseFile("long-games"));
+    connection->setTimeouts(connection->params().connectTimeout, readTimeout);
+    connection->connect();
+    ReadOnlyQuery query(*connection);
+    query.setSql("SELECT Game_ID, HitOn_ID, Location_1 FROM W5Hits ORDER BY Game_ID");
+    const std::string error = errorOf([&] {
+        query.open();
+        const Field game = query.field("Game_ID");
+        for (int row = 0; !query.eof(); ++row, query.next()) {
+            query.integer(game);
+            if (row == 2000)
+                midway(connection->session());
+        }
+    });
+    std::fprintf(stderr, "%s\n", error.empty() ? "read to the end" : error.c_str());
+    std::exit(0);
+}
+
+class FirebirdVictim : public FirebirdTest {};
+
+TEST_F(FirebirdVictim, StoppedServerFailsTheReadAfterTheReadTimeout)
+{
+    const pid_t pid = victimPid();
+    ASSERT_GT(pid, 0);
+    const auto start = Clock::now();
+    EXPECT_EXIT(readUntilFailure(2, [pid](Session&) { kill(pid, SIGSTOP); }),
+                ::testing::ExitedWithCode(0),
+                "Reading the query result failed: the database server '127.0.0.1/[0-9]+' did not "
+                "answer for 2 s");
+    kill(pid, SIGCONT);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 60);
+}
+
+TEST_F(FirebirdVictim, InterruptEndsABlockedRead)
+{
+    const pid_t pid = victimPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_EXIT(readUntilFailure(300,
+                                 [pid](Session& session) {
+                                     kill(pid, SIGSTOP);
+                                     std::thread([&session] {
+                                         std::this_thread::sleep_for(std::chrono::seconds(1));
+                                         session.interrupt();
+                                     }).detach();
+                                 }),
+                ::testing::ExitedWithCode(0),
+                "Reading the query result failed: the connection to the database server was "
+                "interrupted");
+    kill(pid, SIGCONT);
+}
+
+TEST_F(FirebirdVictim, ServerKilledMidReadFailsTheRead)
+{
+    const pid_t pid = victimPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_EXIT(readUntilFailure(300, [pid](Session&) { kill(pid, SIGKILL); }),
+                ::testing::ExitedWithCode(0),
+                "Reading the query result failed: .*was lost: check that the server is running");
+}
+
+}  // namespace
+}  // namespace quarnel::gamedb
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Children start afresh: the client library is loaded at most once.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,12 @@
+-- Every type the scan may meet, NULLs, the ends of the 32-bit range and
+-- values beyond it.
+CREATE TABLE W5Values (
+    Id INTEGER NOT NULL, Small SMALLINT, Whole INTEGER, Big BIGINT, DayOnly DATE, Moment TIMESTAMP,
+    Label VARCHAR(20), Code CHAR(4), Price NUMERIC(9,2));
+INSERT INTO W5Values VALUES (1, -7, -2147483648, 2147483647, '2026-10-01', '2026-10-01 14:40:05',
+    'Alpha', 'AB', 12.50);
+INSERT INTO W5Values VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+INSERT INTO W5Values VALUES (3, 32767, 2147483647, -2147483648, '1858-11-17', '1899-12-30 00:00:00',
+    '', 'CD', -0.05);
+INSERT INTO W5Values VALUES (4, 0, 0, 5000000000, '0001-01-01', '9999-12-31 23:59:59', 'x', 'EF', 0);
+INSERT INTO W5Values VALUES (5, 0, 0, -2147483649, '2024-02-29', '2024-02-29 00:00:00', 'y', 'GH', 0);
