@@ -228,10 +228,13 @@ TEST(ClientLibraries, MissingLibraryNamesTheFileAndThePackage)
     }
 }
 
-TEST(ClientLibraries, HitTableProtocolsAreNotYetSupported)
+TEST(ClientLibraries, EveryProtocolOfTheListHasADriver)
 {
-    for (const char* protocol : {"firebird-2.0", "firebirdd-1.5", "interbase-6"})
-        EXPECT_THROW(gamedb::loadClientDriver(protocol), gamedb::LibraryError) << protocol;
+    for (const char* protocol : {"mysql", "mysql-4.1", "mysql-5", "firebird-1.0", "firebird-1.5",
+                                 "firebird-2.0", "firebirdd-1.5", "firebirdd-2.0", "interbase-5",
+                                 "interbase-6"})
+        EXPECT_NE(gamedb::loadClientDriver(protocol), nullptr) << protocol;
+    EXPECT_THROW(gamedb::loadClientDriver("oracle"), gamedb::LibraryError);
 }
 
 }  // namespace
