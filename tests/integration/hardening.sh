@@ -14,19 +14,8 @@ work=$3
 source "$server/env"
 rm -rf "$work"
 mkdir -p "$work"
-failures=0
-passed=0
-
-check() {  # check NAME COMMAND...: records a failure instead of stopping
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $name" >&2
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck disable=SC1091
+source "$(dirname "$(realpath "$0")")/checks.sh"
 
 sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -ptulipcar -N -e "$1"; }
 pid=$(cat "$server/mysqld.pid")
@@ -208,5 +197,4 @@ check "SIGTERM: exit 143" test "$status" -eq 143
 check "SIGTERM: whole lines and the summary" whole_lines_and_summary "$out"
 
 sql "SET GLOBAL general_log = OFF"
-echo "$passed passed, $failures failed"
-[[ $failures -eq 0 ]]
+checks_done
