@@ -194,6 +194,7 @@ int main(int argc, char** argv)
         gaps.lastTick = 0;
         ticker.start(1);
     });
+    gaps.tick();  // the stretch up to the end of the run counts too
     ticker.stop();
 
     // Stop pressed halfway through a run: the time until the run has ended,

@@ -371,19 +371,22 @@ private slots:
         form = std::make_unique<TForm1>(
             Settings{}, loaderFor(slowDriver(watchFetches(driver, hooks), pause)));
 
+        // Gaps from the press of Go to the end of the run, both included: a
+        // window frozen throughout never ticks at all.
         QElapsedTimer clock;
-        qint64 lastTick = -1;
+        qint64 lastTick = 0;
         qint64 longestGap = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto tick = [&] {
             const qint64 now = clock.elapsed();
-            if (lastTick >= 0)
-                longestGap = std::max(longestGap, now - lastTick);
+            longestGap = std::max(longestGap, now - lastTick);
             lastTick = now;
-        });
+        };
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, tick);
         clock.start();
         ticker.start(5);
         clickGo(*form);
+        tick();
         const qint64 runTime = clock.elapsed();
         ticker.stop();
 
