@@ -7,7 +7,8 @@
 #   nohit:  a line-heavy arena, 75k rows giving 100k lines, threshold 1: the
 #           pane's cost per line, with next to no rows to hide it.
 # The window runs under Xvfb at 96 dpi. Prints the medians of the wall times,
-# their ratio and the longest gap between two event pumps while rows stream.
+# their ratio, the longest gap between two events the window handles during
+# a run, and the time from a press of Stop halfway through a run to its end.
 set -euo pipefail
 
 usage() { echo "usage: $0 [-r REPETITIONS]" >&2; exit 2; }

@@ -1,11 +1,11 @@
 // quarnel-window-bench: times one run in the window against the headless
-// quarnel-report on the same database and settings, and measures the
-// longest gap between two event pumps while rows stream. Run by hand (see
+// quarnel-report on the same database and settings, measures the longest
+// gap between two events the window handles during a run, and the time
+// from a press of Stop to the end of the run. Run by hand (see
 // run-window-bench.sh), not in CI.
 //
-// The gap is measured in a separate run, with a zero-interval timer that
-// fires at every event pump and a driver wrapper that marks when a query's
-// rows start and stop streaming; the timed runs carry neither.
+// The gap is measured in a separate run, with a timer that ticks every
+// millisecond on the window's thread; the timed runs carry none.
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,7 +18,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -38,61 +41,38 @@ struct Options {
     QString report;
 };
 
-// Marks the stretches in which a query's rows stream: from its first row to
-// its destruction.
-struct StreamClock {
+// The longest gap between two ticks of a timer on the window's thread.
+struct TickGaps {
     QElapsedTimer clock;
-    bool streaming = false;
-    qint64 lastMark = 0;
+    qint64 lastTick = -1;
     qint64 longestGap = 0;
-    long pumps = 0;
-    // Where a long gap comes from: the longest wait inside one fetch (the
-    // server and the network), and the longest stretch between two fetches
-    // (the scan, the batch and the event pump).
-    qint64 longestFetch = 0;
-    qint64 longestBetweenFetches = 0;
-    qint64 lastFetchEnd = -1;
+    long ticks = 0;
 
-    void mark()
+    void tick()
     {
         const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastMark);
-        lastMark = now;
+        if (lastTick >= 0)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+        ++ticks;
     }
 };
 
-// Hooks that mark when a query's rows start and stop streaming, and where
-// the time between two pumps goes.
-testing::FetchHooks streamMarks(StreamClock& clock)
+// The longest wait inside one fetch (the server and the network), written
+// on the run thread and read after the run.
+struct FetchWaits {
+    std::atomic<qint64> longest = 0;
+};
+
+testing::FetchHooks fetchWaits(FetchWaits& waits)
 {
-    auto fetchStart = std::make_shared<qint64>(0);
-    return {
-        .beforeFetch =
-            [&clock, fetchStart] {
-                *fetchStart = clock.clock.nsecsElapsed();
-                if (clock.streaming && clock.lastFetchEnd >= 0)
-                    clock.longestBetweenFetches =
-                        std::max(clock.longestBetweenFetches, *fetchStart - clock.lastFetchEnd);
-            },
-        .afterFetch =
-            [&clock, fetchStart](bool found) {
-                const qint64 end = clock.clock.nsecsElapsed();
-                if (clock.streaming)
-                    clock.longestFetch = std::max(clock.longestFetch, end - *fetchStart);
-                if (found && !clock.streaming) {
-                    clock.streaming = true;
-                    clock.lastMark = end;
-                }
-                clock.lastFetchEnd = end;
-            },
-        .resultClosed =
-            [&clock] {
-                if (clock.streaming)
-                    clock.mark();
-                clock.streaming = false;
-                clock.lastFetchEnd = -1;
-            },
+    auto clock = std::make_shared<QElapsedTimer>();
+    testing::FetchHooks hooks;
+    hooks.beforeFetch = [clock] { clock->start(); };
+    hooks.afterFetch = [&waits, clock](bool) {
+        waits.longest = std::max(waits.longest.load(), clock->nsecsElapsed());
     };
+    return hooks;
 }
 
 // User plus system CPU seconds of this process or of its ended children.
@@ -105,13 +85,17 @@ double cpuSeconds(int who)
 }
 
 // One run in a fresh, shown window; returns its seconds and line count.
-std::pair<double, long> windowRun(const Options& options, gamedb::DriverLoader loader)
+// `beforeGo` may set up timers that act on the window during the run.
+std::pair<double, long> windowRun(const Options& options, gamedb::DriverLoader loader,
+                                  const std::function<void(TForm1&)>& beforeGo = {})
 {
     TForm1 form(loadSettings(options.settingsFile), std::move(loader));
     form.findChild<QComboBox*>("Protocol")->setCurrentText(options.protocol);
     form.findChild<QSpinBox*>("Threshold")->setValue(options.threshold);
     form.show();
     QCoreApplication::processEvents();
+    if (beforeGo)
+        beforeGo(form);
     QElapsedTimer timer;
     timer.start();
     form.findChild<QPushButton*>("btnGo")->click();
@@ -196,19 +180,34 @@ int main(int argc, char** argv)
         pairs.push_back(window.back() / headless.back());
     }
 
-    StreamClock clock;
-    clock.clock.start();
-    QTimer pumpProbe;
-    QObject::connect(&pumpProbe, &QTimer::timeout, [&clock] {
-        ++clock.pumps;
-        if (clock.streaming)
-            clock.mark();
-    });
-    pumpProbe.start(0);
+    // The gaps: a timer that ticks every millisecond through the whole run.
+    TickGaps gaps;
+    FetchWaits waits;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&gaps] { gaps.tick(); });
     auto driver = testing::watchFetches(
-        gamedb::loadClientDriver(options.protocol.toStdString()), streamMarks(clock));
-    windowRun(options, [driver](const std::string&) { return driver; });
-    pumpProbe.stop();
+        gamedb::loadClientDriver(options.protocol.toStdString()), fetchWaits(waits));
+    windowRun(options, [driver](const std::string&) { return driver; }, [&](TForm1&) {
+        // A window frozen from the press of Go on counts from here.
+        gaps.clock.start();
+        gaps.lastTick = 0;
+        ticker.start(1);
+    });
+    gaps.tick();  // the stretch up to the end of the run counts too
+    ticker.stop();
+
+    // Stop pressed halfway through a run: the time until the run has ended,
+    // the rest of the game being read, the summary and the clean-up.
+    QElapsedTimer sinceStop;
+    const int stopAfter = static_cast<int>(median(window) * 500);
+    windowRun(options, gamedb::loadClientDriver, [&](TForm1& form) {
+        QTimer::singleShot(stopAfter, &form, [&form, &sinceStop] {
+            sinceStop.start();
+            form.findChild<QPushButton*>("btnStop")->click();
+        });
+    });
+    const double stopToEnd = sinceStop.isValid() ? sinceStop.nsecsElapsed() / 1e6 : -1;
 
     const double w = median(window), h = median(headless);
     std::printf("threshold %d, %ld pane lines, %d runs each (medians)\n", options.threshold,
@@ -217,9 +216,9 @@ int main(int argc, char** argv)
                 h, w, w / h, median(pairs));
     std::printf("client CPU: headless %.3f s, window %.3f s\n", median(headlessCpu),
                 median(windowCpu));
-    std::printf("longest gap between event pumps while rows stream: %.1f ms (%ld pumps)\n",
-                clock.longestGap / 1e6, clock.pumps);
-    std::printf("  longest wait in one fetch %.1f ms, longest stretch between fetches %.1f ms\n",
-                clock.longestFetch / 1e6, clock.longestBetweenFetches / 1e6);
+    std::printf("longest gap between two handled events during a run: %.1f ms (%ld ticks of 1 ms)\n",
+                gaps.longestGap / 1e6, gaps.ticks);
+    std::printf("  longest wait in one fetch %.1f ms\n", waits.longest / 1e6);
+    std::printf("Stop pressed after %d ms: run ended %.1f ms later\n", stopAfter, stopToEnd);
     return 0;
 }

@@ -1,23 +1,35 @@
 // The main window: the host, protocol and threshold fields, Go, Stop and the
-// output pane. It is the run's RunView and owns the run driver; a press of
-// Go runs one whole run on the window's thread, letting pending events
-// (Stop, a changed threshold, a request to close) through while rows stream.
+// output pane, and beside Go and Stop, during a run only, its progress.
 //
-// Lines are gathered and appended to the pane in one call at an event pump
-// at most every 50 ms, and at the end of a run: appending them one by one
-// would cost far more than reading the rows. Closing the window during a
-// run lets the run end, summary and clean-up included, and closes the
+// A press of Go hands the whole run to the run thread (RunThread.h), where
+// every call of the client libraries happens, and waits for its end while
+// the window goes on painting and handling input: no database call can
+// freeze it. The run sees the window through a relay that behaves as the
+// window would if the run let events through itself: the host and protocol
+// are taken when Go is pressed, and the threshold and the stop request are
+// taken afresh only at the run's event points, after a row when 10 ms have
+// passed and always at the first row of a pack. The window touches its
+// widgets on its own thread only.
+//
+// Lines reach the pane in batches, from an event point at most every 50 ms
+// or 1,000 lines at once, and at the end of a run: appending them one by
+// one would cost far more than reading the rows. Closing the window during
+// a run lets the run end, summary and clean-up included, and closes the
 // window after it.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "RunDriver.h"
 #include "Settings.h"
-#include "scan/RunView.h"
 #include "scan/UserLocale.h"
 
 namespace Ui {
@@ -26,7 +38,7 @@ class TForm1;
 
 namespace quarnel {
 
-class TForm1 : public QWidget, public RunView {
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
@@ -38,19 +50,11 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
-    // Least time between two event pumps of a run, 10 ms unless changed.
-    // Tests set 0 to let events through after every row.
-    void setEventPumpInterval(qint64 milliseconds) { pumpInterval_ = milliseconds; }
-
-    // RunView
-    std::string hostText() override;
-    std::string protocolText() override;
-    std::int32_t threshold() override;
-    void appendLine(std::string_view line) override;
-    bool stopRequested() override { return StopRequested; }
-    void clearStopRequest() override { StopRequested = false; }
-    void processPendingEvents() override;
-    void setBusy(bool busy) override;
+    // What a run reads of the window, as the window holds it now.
+    std::string hostText() const;
+    std::string protocolText() const;
+    std::int32_t threshold() const;
+    bool stopRequested() const { return StopRequested; }
 
 public slots:
     // One whole run; returns when it is over. An error that ends it is shown
@@ -66,23 +70,40 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class RunRelay;
+
     void buildWindow();
+    // Runs on the run thread and waits for the end; returns its error.
+    std::exception_ptr runAndWait();
+    void setBusy(bool busy);
     void flushLines();
+    void showPackStarted(int loopIndex);
+    void showProgress();
 
     std::unique_ptr<Ui::TForm1> ui;
     UserLocale locale_;
-    RunDriver driver_;
+    // Used, and destroyed, on the run thread only.
+    std::unique_ptr<RunDriver> driver_;
     bool StopRequested = false;
 
     bool running_ = false;
+    bool runEnded_ = false;
+    std::exception_ptr runFailure_;
     bool closeRequested_ = false;
-    QElapsedTimer sinceLastPump_;
-    QElapsedTimer sinceLastFlush_;
-    qint64 pumpInterval_ = 10;
-    int rowsSinceClockRead_ = 0;
-    // Lines not yet in the pane, each preceded by a line break.
-    QString pendingLines_;
-    int pendingLineCount_ = 0;
+    // The loop index being scanned; -1 while connecting.
+    int packShown_ = -1;
+
+    // The stop request and the threshold as the window last had them, for
+    // the run thread to take at its event points.
+    std::atomic<bool> publishedStop_ = false;
+    std::atomic<std::int32_t> publishedThreshold_ = 0;
+
+    // Lines handed over by the run and not yet in the pane, each preceded
+    // by a line break; the run hands over the next batch once this one is
+    // taken.
+    std::mutex outboxGuard_;
+    std::condition_variable outboxTaken_;
+    QString outbox_;
     bool paneHasLines_ = false;
 };
 

@@ -59,6 +59,7 @@ void RunDriver::btnGoClick(RunView& view)
         try {
             const ScanContext run{ZReadOnlyQuery1, view, hitTally, packLabels, locale_};
             for (int n = 0; n < packCount; ++n) {
+                view.packStarted(n);
                 if (useEventLog)
                     ScanPackEvents(n, run);
                 else

@@ -1,8 +1,10 @@
 // quarnel-report: one run of the report without a window, for scripts and
 // terminals. Lines go to standard output; an error that ends the run is the
-// last line on standard error. Ctrl-C acts as Stop.
+// last line on standard error. Ctrl-C acts as Stop. On a terminal, standard
+// error shows which pack is being read in one line that updates itself.
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <QString>
 #include <atomic>
@@ -18,8 +20,10 @@
 #include "RunDriver.h"
 #include "Settings.h"
 #include "StandardStreams.h"
+#include "StatusLine.h"
 #include "gamedb/Error.h"
 #include "gamedb/TextValues.h"
+#include "scan/RunState.h"
 #include "scan/UserLocale.h"
 
 namespace {
@@ -57,7 +61,7 @@ constexpr const char* help =
 // or SIGTERM, ends the run now, the summary of what was read still printed.
 class SignalWatcher {
 public:
-    SignalWatcher()
+    explicit SignalWatcher(quarnel::StatusLine& status) : status_(status)
     {
         // Blocked before any other thread starts, so that only this one
         // takes them.
@@ -104,9 +108,8 @@ private:
             if (signal == SIGINT && ++interrupts == 1) {
                 exitStatus_ = 130;
                 stopAsked_ = true;
-                std::fputs("quarnel-report: stopping after the game being read; press Ctrl-C "
-                           "again to stop now.\n",
-                           stderr);
+                status_.print("quarnel-report: stopping after the game being read; press "
+                              "Ctrl-C again to stop now.");
                 continue;
             }
             if (exitStatus_ == 0)
@@ -119,6 +122,7 @@ private:
         }
     }
 
+    quarnel::StatusLine& status_;
     sigset_t taken_;
     std::thread thread_;
     std::atomic<bool> closing_ = false;
@@ -138,9 +142,9 @@ public:
 class ConsoleView final : public quarnel::RunView {
 public:
     ConsoleView(std::string host, std::string protocol, std::int32_t threshold,
-                const SignalWatcher& watcher)
+                const SignalWatcher& watcher, quarnel::StatusLine& status)
         : host_(std::move(host)), protocol_(std::move(protocol)), threshold_(threshold),
-          watcher_(watcher)
+          watcher_(watcher), status_(status), outputIsTerminal_(isatty(STDOUT_FILENO) == 1)
     {
     }
 
@@ -153,6 +157,9 @@ public:
     {
         if (!writeError_.empty())
             throw quarnel::Error(writeError_);
+        // Both may be the same terminal: a line must not follow the status.
+        if (outputIsTerminal_)
+            status_.erase();
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         if (line.empty())  // every pack ends with one
@@ -177,13 +184,28 @@ public:
             throw EndedNow();
     }
 
-    void setBusy(bool) override {}
+    // At the end of a run the status goes; before the summary already when
+    // standard output shares its terminal (see appendLine).
+    void setBusy(bool busy) override
+    {
+        if (!busy)
+            status_.erase();
+    }
+
+    void packStarted(int loopIndex) override
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "Pack %d of %d", loopIndex + 1, quarnel::packCount);
+        status_.show(text);
+    }
 
 private:
     std::string host_;
     std::string protocol_;
     std::int32_t threshold_;
     const SignalWatcher& watcher_;
+    quarnel::StatusLine& status_;
+    bool outputIsTerminal_;
     bool stop_ = false;
     bool stopTaken_ = false;
     std::string writeError_;
@@ -197,10 +219,10 @@ int badOptions(const std::string& why)
 }
 
 // The reason is the last line on stderr, after whatever the run printed.
-int runFailed(const char* why)
+int runFailed(quarnel::StatusLine& status, const char* why)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "quarnel-report: %s\n", why);
+    status.print(std::string("quarnel-report: ") + why);
     return 1;
 }
 
@@ -217,7 +239,8 @@ int main(int argc, char** argv)
     quarnel::ensureStandardStreams();
     // A closed pipe is a failed write like any other, reported with exit 1.
     std::signal(SIGPIPE, SIG_IGN);
-    SignalWatcher watcher;
+    quarnel::StatusLine status(stderr, isatty(STDERR_FILENO) == 1);
+    SignalWatcher watcher(status);
 
     std::string protocol = "mysql";
     std::string host = "localhost";
@@ -265,7 +288,7 @@ int main(int argc, char** argv)
                 ? quarnel::loadSettings(quarnel::defaultSettingsFile())
                 : quarnel::loadSettings(settingsFile, quarnel::MissingFile::error);
         quarnel::RunDriver driver(settings, locale);
-        ConsoleView view(host, protocol, threshold, watcher);
+        ConsoleView view(host, protocol, threshold, watcher, status);
         watcher.setTarget(&driver);
         const auto untarget = [&watcher] { watcher.setTarget(nullptr); };
         try {
@@ -276,16 +299,18 @@ int main(int argc, char** argv)
         }
         untarget();
     } catch (const quarnel::SettingsFileError& error) {
-        return settingsFile.isEmpty() ? runFailed(error.what()) : badOptions(error.what());
+        return settingsFile.isEmpty() ? runFailed(status, error.what())
+                                      : badOptions(error.what());
     } catch (const std::exception& error) {
         // Whatever failed after the user asked to end now, that is why it ended.
         if (watcher.endAsked()) {
-            runFailed(EndedNow().what());
+            runFailed(status, EndedNow().what());
             return watcher.exitStatus();
         }
-        return runFailed(error.what());
+        return runFailed(status, error.what());
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return runFailed((std::string("cannot write the report: ") + std::strerror(errno)).c_str());
+        return runFailed(status,
+                         (std::string("cannot write the report: ") + std::strerror(errno)).c_str());
     return watcher.exitStatus();
 }

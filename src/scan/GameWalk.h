@@ -29,6 +29,16 @@ void appendNoHitLine(const ScanContext& run, std::string& line, std::string_view
                      std::int32_t gameId, const gamedb::DateTime& startTime, std::int32_t total,
                      std::string_view zone);
 
+// After a Stop a pack adds nothing to the tally or the output but its empty
+// line, so its query is not even run: appends that line and returns true.
+inline bool skippedAfterStop(const ScanContext& run)
+{
+    if (!run.view.stopRequested())
+        return false;
+    run.view.appendLine("");
+    return true;
+}
+
 // Walks the open query from its current row to the end of data, or to the
 // first game boundary after a stop request. countRow(counts) adds the
 // current row to the game's counters and to the tally. Then appends the

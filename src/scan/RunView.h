@@ -33,6 +33,10 @@ public:
     // really lets pending events (Stop, a new threshold) be handled.
     virtual void processPendingEvents() = 0;
 
+    // Called by the run driver before the scan of each loop index, 0 to 59,
+    // also after a Stop; for progress shown to the operator.
+    virtual void packStarted(int /*loopIndex*/) {}
+
     // Busy: the busy cursor and Go disabled; not busy: the reverse.
     virtual void setBusy(bool busy) = 0;
 };

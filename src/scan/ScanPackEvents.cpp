@@ -37,6 +37,9 @@ std::string packEventsSql(int packId)
 
 void ScanPackEvents(int packId, const ScanContext& run)
 {
+    // Its label is not needed either: a pack without hits has no summary row.
+    if (skippedAfterStop(run))
+        return;
     gamedb::ReadOnlyQuery& query = run.query;
     query.setSql(packEventsSql(packId));
     query.open();

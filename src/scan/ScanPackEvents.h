@@ -13,7 +13,8 @@ namespace quarnel {
 // The query of one pack, character for character.
 std::string packEventsSql(int packId);
 
-// Scans pack `packId` (0 to 59). On an error the query is left open and the
+// Scans pack `packId` (0 to 59). Once Stop is requested it runs no query and
+// writes only the empty line. On an error the query is left open and the
 // pack's empty line is not written; what was added and written stays.
 void ScanPackEvents(int packId, const ScanContext& run);
 

@@ -40,6 +40,8 @@ std::string packHitsSql(int packId)
 
 void ScanPackHits(int loopIndex, const ScanContext& run)
 {
+    if (skippedAfterStop(run))
+        return;
     const int packId = hitTablePackId(loopIndex);
     gamedb::ReadOnlyQuery& query = run.query;
     query.setSql(packHitsSql(packId));

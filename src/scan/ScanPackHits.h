@@ -22,7 +22,8 @@ constexpr int hitTablePackId(int loopIndex)
 // The query of one pack, character for character.
 std::string packHitsSql(int packId);
 
-// Scans the pack of loop index `loopIndex` (0 to 59). On an error the query
+// Scans the pack of loop index `loopIndex` (0 to 59). Once Stop is requested
+// it runs no query and writes only the empty line. On an error the query
 // is left open and the pack's empty line is not written; what was added
 // and written stays.
 void ScanPackHits(int loopIndex, const ScanContext& run);

@@ -21,6 +21,9 @@ public:
     long rowsRead = 0;
     // Called after every row with the number of rows read so far.
     std::function<void(RecordingView&)> onRow;
+    // The loop indexes the run driver announced, in order.
+    std::vector<int> packsStarted;
+    std::function<void(RecordingView&, int loopIndex)> onPackStarted;
 
     std::string hostText() override { return host; }
     std::string protocolText() override { return protocol; }
@@ -35,6 +38,12 @@ public:
             onRow(*this);
     }
     void setBusy(bool busy) override { busyChanges.push_back(busy); }
+    void packStarted(int loopIndex) override
+    {
+        packsStarted.push_back(loopIndex);
+        if (onPackStarted)
+            onPackStarted(*this, loopIndex);
+    }
 
     std::string text() const
     {

@@ -1,5 +1,7 @@
 #include "WatchedDriver.h"
 
+#include <thread>
+
 namespace quarnel::testing {
 
 namespace {
@@ -42,8 +44,15 @@ public:
         : inner_(std::move(inner)), hooks_(hooks)
     {
     }
+    ~WatchedSession() override
+    {
+        if (hooks_.sessionClosed)
+            hooks_.sessionClosed();
+    }
     std::unique_ptr<gamedb::Cursor> openCursor(const std::string& sql) override
     {
+        if (hooks_.beforeOpen)
+            hooks_.beforeOpen();
         return std::make_unique<WatchedCursor>(inner_->openCursor(sql), hooks_);
     }
 
@@ -60,6 +69,8 @@ public:
     }
     std::unique_ptr<gamedb::Session> connect(const gamedb::ConnectionParams& params) override
     {
+        if (hooks_.beforeConnect)
+            hooks_.beforeConnect();
         return std::make_unique<WatchedSession>(inner_->connect(params), hooks_);
     }
 
@@ -85,6 +96,19 @@ std::shared_ptr<gamedb::Driver> steppedDriver(std::shared_ptr<gamedb::Driver> in
         if (found)
             onRow(++*rows);
     };
+    return watchFetches(std::move(inner), std::move(hooks));
+}
+
+std::shared_ptr<gamedb::Driver> slowDriver(std::shared_ptr<gamedb::Driver> inner,
+                                           std::chrono::milliseconds pause)
+{
+    const auto sleep = [pause] { std::this_thread::sleep_for(pause); };
+    FetchHooks hooks;
+    hooks.beforeFetch = sleep;
+    hooks.resultClosed = sleep;
+    hooks.beforeConnect = sleep;
+    hooks.beforeOpen = sleep;
+    hooks.sessionClosed = sleep;
     return watchFetches(std::move(inner), std::move(hooks));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "app/RunDriver.h"
 #include "gamedb/Error.h"
 #include "scan/ScanPackEvents.h"
@@ -163,7 +165,9 @@ TEST_F(RunDriverTest, StopFinishesTheGameThenOnlyEmptyLinesThenTheSummary)
             v.stop = true;
     };
     EXPECT_EQ(run(), "");
-    EXPECT_EQ(driver->queriesRun.size(), 60u);
+    // The later packs run no query, yet each still adds its empty line.
+    EXPECT_EQ(driver->queriesRun.size(), 3u);
+    EXPECT_EQ(view.packsStarted.size(), 60u);
     ASSERT_EQ(lineOf(summaryHeading), 15u + 57u + 1u);
     for (std::size_t i = 15; i < 72; ++i)
         EXPECT_EQ(view.lines[i], "") << i;
@@ -172,6 +176,30 @@ TEST_F(RunDriverTest, StopFinishesTheGameThenOnlyEmptyLinesThenTheSummary)
     EXPECT_EQ(view.lines[77], "Pack 2:          0      31       0       0       0       0       0      31");
     EXPECT_EQ(view.lines[78], "");
     expectRestingState();
+}
+
+// Progress is announced before each scan opens its query, for every loop
+// index of a run, and only for the indexes reached when a scan fails.
+TEST_F(RunDriverTest, AnnouncesEachLoopIndexBeforeItsQuery)
+{
+    view.onPackStarted = [this](RecordingView&, int loopIndex) {
+        EXPECT_EQ(driver->queriesRun.size(), std::size_t(loopIndex));
+    };
+    EXPECT_EQ(run(), "");
+    std::vector<int> all(packCount);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(view.packsStarted, all);
+
+    view.packsStarted.clear();
+    driver->queriesRun.clear();
+    driver->results[packEventsSql(4)].failAt = 3;
+    EXPECT_NE(run(), "");
+    EXPECT_EQ(view.packsStarted, std::vector<int>(all.begin(), all.begin() + 5));
+
+    view.packsStarted.clear();
+    driver->failConnectWith = "Cannot connect: no server";
+    EXPECT_NE(run(), "");
+    EXPECT_TRUE(view.packsStarted.empty());
 }
 
 TEST_F(RunDriverTest, HitTableRunScansTeamByTeamThenPrintsItsSummary)

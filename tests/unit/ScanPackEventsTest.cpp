@@ -219,14 +219,17 @@ TEST_F(ScanPackEventsTest, StopFinishesTheGameInProgress)
     EXPECT_FALSE(query.isOpen());
 }
 
-TEST_F(ScanPackEventsTest, StopBeforeTheScanStillStoresTheLabel)
+// A pack after Stop has no hits, so no summary row needs its label.
+TEST_F(ScanPackEventsTest, StopBeforeTheScanRunsNoQueryAndWritesOnlyTheEmptyLine)
 {
     view.stop = true;
     setEvents(events(1, 15, 40));
     scan();
     EXPECT_EQ(view.lines, std::vector<std::string>{""});
-    EXPECT_EQ(labels[pack], "Alpha");
-    EXPECT_EQ(driver->queriesRun.size(), 1u);
+    EXPECT_EQ(labels[pack], "");
+    EXPECT_EQ(tally.row(pack), (std::array<std::int32_t, zoneCount>{}));
+    EXPECT_TRUE(driver->queriesRun.empty());
+    EXPECT_FALSE(query.isOpen());
 }
 
 TEST_F(ScanPackEventsTest, ThresholdIsReadAfterTheGamesLastRow)

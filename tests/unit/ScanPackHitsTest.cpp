@@ -250,9 +250,10 @@ TEST_F(ScanPackHitsTest, StopFinishesTheGameInProgressAndStillEndsWithTheEmptyLi
 
     view.lines.clear();
     view.onRow = nullptr;
-    scan();  // a scan that starts stopped still runs its query
+    scan();  // a scan that starts stopped runs no query
     EXPECT_EQ(view.lines, std::vector<std::string>{""});
-    EXPECT_EQ(driver->queriesRun.size(), 2u);
+    EXPECT_EQ(driver->queriesRun.size(), 1u);
+    EXPECT_EQ(tally.at(pack, 5), 3);
     EXPECT_FALSE(query.isOpen());
 }
 

@@ -1,7 +1,9 @@
 // The window over in-memory rows: its defaults and layout, the pane's
-// batched output, Stop, the busy state, the error box and closing during a
-// run. Each run's expected pane text comes from the run driver alone over
-// the same rows, so these tests check what the window adds.
+// batched output, Stop, the threshold during a run, the busy state and the
+// progress, the error box, closing during a run, and a window that keeps
+// handling events while the database is slow. Each run's expected pane text
+// comes from the run driver alone over the same rows, so these tests check
+// what the window adds. Every run uses the window's own event handling.
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,7 +11,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "WindowTestSupport.h"
 #include "app/MainForm.h"
@@ -42,6 +48,25 @@ void clickGo(QWidget& form)
 std::shared_ptr<MemoryDriver> twoGamesButPackZero()
 {
     return makeArena([](int pack) { return pack == 0 ? 0 : 2; });
+}
+
+// Longer than the run waits between two looks at the window's events, so
+// that the row after it is one where the run takes Stop and the threshold.
+void outlastEventInterval()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+}
+
+// What the progress beside Go and Stop shows: "" when hidden.
+QString progressShown(QWidget& form)
+{
+    const auto& bar = control<QProgressBar>(form, "ProgressBar1");
+    const auto& text = control<QLabel>(form, "Label4");
+    if (bar.isVisible() != text.isVisible())
+        return QStringLiteral("the bar and its text differ");
+    if (!text.isVisible())
+        return {};
+    return QStringLiteral("%1 [%2/%3]").arg(text.text()).arg(bar.value()).arg(bar.maximum());
 }
 
 }  // namespace
@@ -143,23 +168,26 @@ private slots:
 
     void paneShowsEveryLineOfEveryRun_data()
     {
-        QTest::addColumn<qint64>("pumpInterval");
+        QTest::addColumn<int>("pauseEveryGame");
         QTest::addColumn<QString>("typedBefore");
         QTest::addColumn<int>("runs");
-        QTest::newRow("a batch at every row") << qint64(0) << "" << 1;
-        QTest::newRow("batches every 10 ms") << qint64(10) << "" << 1;
-        QTest::newRow("runs accumulate") << qint64(0) << "" << 3;
-        QTest::newRow("after the operator's text") << qint64(0) << "note" << 1;
+        QTest::newRow("one batch at the end") << 0 << "" << 1;
+        QTest::newRow("batches while rows are read") << 2 << "" << 1;
+        QTest::newRow("runs accumulate") << 0 << "" << 3;
+        QTest::newRow("after the operator's text") << 0 << "note" << 1;
     }
 
     void paneShowsEveryLineOfEveryRun()
     {
-        QFETCH(qint64, pumpInterval);
+        QFETCH(int, pauseEveryGame);
         QFETCH(QString, typedBefore);
         QFETCH(int, runs);
         auto driver = twoGamesButPackZero();
-        TForm1 form(Settings{}, loaderFor(driver));
-        form.setEventPumpInterval(pumpInterval);
+        // Rows that take long enough for the pane to get lines during the run.
+        TForm1 form(Settings{}, loaderFor(steppedDriver(driver, [pauseEveryGame](long row) {
+                        if (row % 31 == 1)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(pauseEveryGame));
+                    })));
         control<QPlainTextEdit>(form, "Memo1").setPlainText(typedBefore);
 
         const QString oneRun = runDriverText(driver, 30);
@@ -173,29 +201,82 @@ private slots:
         QCOMPARE(paneText(form), expected.join(u'\n'));
     }
 
+    void stopFinishesTheGameInProgress_data()
+    {
+        QTest::addColumn<long>("stopRow");
+        QTest::addColumn<int>("lastPack");
+        QTest::addColumn<QString>("lastGame");
+        // 0: Stop pressed while connecting waits for the first row, so the
+        // first game is still read.
+        QTest::newRow("pending before the first row") << 0L << 0 << "game   1 at";
+        QTest::newRow("6th row of pack 2's second game") << 2L * 3 * 31 + 31 + 6 << 2 << "game 202";
+    }
+
     void stopFinishesTheGameInProgress()
     {
+        QFETCH(long, stopRow);
+        QFETCH(int, lastPack);
+        QFETCH(QString, lastGame);
         auto driver = makeArena([](int) { return 3; });
-        // The 6th row of pack 2's second game.
-        constexpr long stopRow = 2 * 3 * 31 + 31 + 6;
-        TForm1 form(Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
-                        if (row == stopRow)
-                            QTimer::singleShot(0, &form, [&form] {
-                                QTest::mouseClick(&control<QPushButton>(form, "btnStop"),
-                                                  Qt::LeftButton);
-                            });
-                    })));
-        form.setEventPumpInterval(0);
-        clickGo(form);
+        std::unique_ptr<TForm1> form;
+        const auto pressStop = [&form] {
+            onWindowThread(*form, [&form] {
+                QTest::mouseClick(&control<QPushButton>(*form, "btnStop"), Qt::LeftButton);
+            });
+            outlastEventInterval();
+        };
+        FetchHooks hooks;
+        hooks.beforeConnect = [&] {
+            if (stopRow == 0)
+                pressStop();
+        };
+        hooks.afterFetch = [&, row = 0L](bool found) mutable {
+            if (found && ++row == stopRow)
+                pressStop();
+        };
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(watchFetches(driver, hooks)));
+        clickGo(*form);
+        // Only the packs up to the stop ran their queries.
+        QCOMPARE(driver->queriesRun.size(), std::size_t(lastPack + 1));
 
-        const QString pane = paneText(form);
-        QCOMPARE(pane, runDriverText(driver, 30, stopRow));
-        QVERIFY(pane.contains("Pack 2: game 202 at"));
-        QVERIFY(!pane.contains("Pack 2: game 203 at"));
-        QVERIFY(!pane.contains("Pack 3: game"));
-        // Pack 2's empty line, one for each later pack, the summary's own.
-        QVERIFY(pane.contains("no hits on the back." + QString(1 + 59, u'\n') + " Pack"));
-        QVERIFY(control<QPushButton>(form, "btnGo").isEnabled());
+        const QString pane = paneText(*form);
+        QCOMPARE(pane, runDriverText(driver, 30, std::max(stopRow, 1L)));
+        const QString packHead = QStringLiteral("Pack %1: ").arg(lastPack);
+        QVERIFY(pane.contains(packHead + lastGame));
+        QVERIFY(!pane.contains(packHead + "game " + QString::number(100 * lastPack + 3)));
+        QVERIFY(!pane.contains(QStringLiteral("Pack %1: game").arg(lastPack + 1)));
+        // The last pack's empty line, one for each later pack, the summary's own.
+        QVERIFY(pane.contains("no hits on the back." + QString(62 - lastPack, u'\n') + " Pack"));
+        QVERIFY(control<QPushButton>(*form, "btnGo").isEnabled());
+    }
+
+    // A threshold typed during a run counts from the end of the game being
+    // read, also while the field's text is not yet a valid value.
+    void thresholdTypedDuringARunCountsFromTheGameEnd()
+    {
+        auto driver = makeArena([](int) { return 2; });
+        // The 8th row of pack 1's first game: pack 0 reports its two games.
+        constexpr long typeRow = 2 * 31 + 8;
+        std::unique_ptr<TForm1> form;
+        form = std::make_unique<TForm1>(
+            Settings{}, loaderFor(steppedDriver(driver, [&form](long row) {
+                if (row != typeRow)
+                    return;
+                onWindowThread(*form, [&form] {
+                    auto& field = control<QSpinBox>(*form, "Threshold");
+                    field.selectAll();
+                    QTest::keyClick(&field, Qt::Key_Delete);
+                    QTest::keyClicks(&field, "1000000");  // out of range: read as typed
+                });
+                outlastEventInterval();
+            })));
+        clickGo(*form);
+
+        const QString pane = paneText(*form);
+        QVERIFY(pane.contains("Pack 0: game   2 at"));
+        QVERIFY(!pane.contains("Pack 1: game"));
+        QVERIFY(!pane.contains("Pack 59: game"));
+        QCOMPARE(form->threshold(), 1000000);
     }
 
     void goIsDisabledAndTheCursorBusyDuringARun()
@@ -206,16 +287,19 @@ private slots:
             bool goEnabled;
         };
         std::vector<Seen> seen;
-        TForm1 form(Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
-                        const QCursor* cursor = QApplication::overrideCursor();
-                        seen.push_back({cursor && cursor->shape() == Qt::WaitCursor,
-                                        control<QPushButton>(form, "btnGo").isEnabled()});
-                        if (row == 40)  // a press of the disabled Go starts no second run
-                            QTimer::singleShot(0, &form, [&form] { clickGo(form); });
-                    })));
-        form.setEventPumpInterval(0);
+        std::unique_ptr<TForm1> form;
+        form = std::make_unique<TForm1>(
+            Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
+                onWindowThread(*form, [&] {
+                    const QCursor* cursor = QApplication::overrideCursor();
+                    seen.push_back({cursor && cursor->shape() == Qt::WaitCursor,
+                                    control<QPushButton>(*form, "btnGo").isEnabled()});
+                    if (row == 40)  // a press of the disabled Go starts no second run
+                        clickGo(*form);
+                });
+            })));
         QVERIFY(!QApplication::overrideCursor());
-        clickGo(form);
+        clickGo(*form);
 
         QCOMPARE(seen.size(), std::size_t(59 * 2 * 31));
         for (const Seen& row : seen) {
@@ -224,7 +308,95 @@ private slots:
         }
         QCOMPARE(driver->connects, 1);
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(control<QPushButton>(form, "btnGo").isEnabled());
+        QVERIFY(control<QPushButton>(*form, "btnGo").isEnabled());
+    }
+
+    // Beside Go and Stop, during a run only: the pack being read, or what
+    // the operator asked for.
+    void progressShowsThePackOrTheStop()
+    {
+        auto driver = makeArena([](int pack) { return pack == 1 ? 0 : 1; });
+        std::vector<QString> seen;
+        std::unique_ptr<TForm1> form;
+        FetchHooks hooks;
+        hooks.beforeConnect = [&] {
+            onWindowThread(*form, [&] { seen.push_back(progressShown(*form)); });
+        };
+        // Rows 1 to 31 are pack 0's, 32 to 62 pack 2's, 63 to 93 pack 3's;
+        // Stop at row 63 shows from row 64 on.
+        hooks.afterFetch = [&, row = 0L](bool found) mutable {
+            if (!found || (++row % 31 != 1 && row != 64))
+                return;
+            onWindowThread(*form, [&] {
+                seen.push_back(progressShown(*form));
+                if (row == 63)
+                    QTest::mouseClick(&control<QPushButton>(*form, "btnStop"), Qt::LeftButton);
+            });
+        };
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(watchFetches(driver, hooks)));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QString before = progressShown(*form);
+        clickGo(*form);
+
+        QCOMPARE(before, QString());
+        QCOMPARE(seen, (std::vector<QString>{
+                           "Connecting… [0/60]",
+                           "Pack 1 of 60 [1/60]",
+                           "Pack 3 of 60 [3/60]",
+                           "Pack 4 of 60 [4/60]",
+                           "Stopping after this game… [4/60]",
+                       }));
+        QCOMPARE(progressShown(*form), QString());
+        // Stop between runs shows nothing.
+        control<QPushButton>(*form, "btnStop").click();
+        QCOMPARE(progressShown(*form), QString());
+    }
+
+    // Every call of the database waiting a long time: the window still
+    // handles its events, here a timer's, without a long gap.
+    void windowHandlesEventsWhileTheDatabaseIsSlow()
+    {
+        using std::chrono::milliseconds;
+        // One game of 3 rows a pack; the Stop at the first row skips the
+        // later packs, so that the run takes seconds, not minutes.
+        auto driver = makeArena([](int) { return 1; }, 3);
+        constexpr milliseconds pause(300);
+        std::unique_ptr<TForm1> form;
+        FetchHooks hooks;
+        hooks.afterFetch = [&form, row = 0](bool found) mutable {
+            if (found && ++row == 1)
+                onWindowThread(*form, [&form] { form->btnStopClick(); });
+        };
+        form = std::make_unique<TForm1>(
+            Settings{}, loaderFor(slowDriver(watchFetches(driver, hooks), pause)));
+
+        // Gaps from the press of Go to the end of the run, both included: a
+        // window frozen throughout never ticks at all.
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        const auto tick = [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+        };
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, tick);
+        clock.start();
+        ticker.start(5);
+        clickGo(*form);
+        tick();
+        const qint64 runTime = clock.elapsed();
+        ticker.stop();
+
+        qInfo("run of %lld ms with every database call taking %lld ms: longest gap between "
+              "two timer events %lld ms",
+              runTime, static_cast<long long>(pause.count()), longestGap);
+        // Connect, open, 3 rows and the end, close and disconnect.
+        QVERIFY(runTime >= 8 * pause.count());
+        QVERIFY2(longestGap < 250, qPrintable(QString::number(longestGap)));
+        QCOMPARE(driver->queriesRun.size(), std::size_t(1));
     }
 
     void errorIsShownAfterTheCleanUp_data()
@@ -287,13 +459,21 @@ private slots:
         auto driver = twoGamesButPackZero();
         constexpr long closeRow = 100;
         bool hiddenDuringRun = false;
-        TForm1 form(Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
-                        if (row == closeRow)
-                            QTimer::singleShot(0, &form, [&form] { form.close(); });
-                        if (row > closeRow && !form.isVisible())
-                            hiddenDuringRun = true;
-                    })));
-        form.setEventPumpInterval(0);
+        QString progressAfterClose;
+        std::unique_ptr<TForm1> formOwner;
+        formOwner = std::make_unique<TForm1>(
+            Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
+                TForm1& form = *formOwner;
+                onWindowThread(form, [&] {
+                    if (row == closeRow)
+                        form.close();
+                    if (row == closeRow + 1)
+                        progressAfterClose = control<QLabel>(form, "Label4").text();
+                    if (row > closeRow && !form.isVisible())
+                        hiddenDuringRun = true;
+                });
+            })));
+        TForm1& form = *formOwner;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -306,6 +486,7 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
 
         QVERIFY(!hiddenDuringRun);
+        QCOMPARE(progressAfterClose, QStringLiteral("Closing when the run has ended…"));
         QVERIFY(!form.isVisible());
         QCOMPARE(paneText(form), runDriverText(driver, 30));
     }

@@ -2,11 +2,15 @@
 // test can hang on one, a driver wrapper that lets a test act at a given row
 // of a run, a small arena of in-memory rows, and the pane text that the run
 // driver alone produces for it.
+//
+// A run reads its rows on the run thread, so a hook of a driver runs there:
+// it reaches the window through onWindowThread.
 #pragma once
 
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -25,6 +29,18 @@
 #include "support/WatchedDriver.h"
 
 namespace quarnel::testing {
+
+// Runs `action` on the thread of `window` and returns when it has run: as an
+// operator's input would come, at this very point of the run.
+template <typename Action>
+void onWindowThread(QObject& window, Action&& action)
+{
+    if (QThread::currentThread() == window.thread())
+        action();
+    else
+        QMetaObject::invokeMethod(&window, std::forward<Action>(action),
+                                  Qt::BlockingQueuedConnection);
+}
 
 // Checks for a modal widget every few milliseconds while it lives, records
 // a message box's title, text and icon, calls onBox, and dismisses it.
