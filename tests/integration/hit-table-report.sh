@@ -188,12 +188,15 @@ start_long_run() {
     IFS= read -r first <&3
     second=
     [[ $2 -gt 1 ]] || IFS= read -r second <&3
+    # Drained from now on, so the run never waits for its reader.
+    cat <&3 >"$out" &
+    drain=$!
 }
 finish_long_run() {
-    cat <&3 >"$out"
-    exec 3<&-
     status=0
     wait "$run" || status=$?
+    wait "$drain" || true
+    exec 3<&-
 }
 whole_lines_and_summary() {
     [[ -z $(tail -c 1 "$1") ]] && grep -q '^ Pack                Chest    Back' "$1"
