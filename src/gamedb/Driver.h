@@ -56,9 +56,9 @@ public:
     virtual std::unique_ptr<Cursor> openCursor(const std::string& sql) = 0;
 
     // Makes a call that waits for the server return at once with an error,
-    // and every later call fail. Safe to call from another thread or from a
-    // signal handler (it may only shut the connection's socket down); does
-    // nothing where no call can wait for a server (an embedded engine).
+    // and every later call fail. Safe to call from another thread while a
+    // call runs, not from a signal handler. An embedded engine that can
+    // cancel its running call does so; one that cannot does nothing.
     virtual void interrupt() noexcept {}
 };
 

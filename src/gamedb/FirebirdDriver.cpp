@@ -51,6 +51,7 @@ struct FirebirdApi {
     decltype(&::isc_dsql_free_statement) free_statement;
     decltype(&::fb_interpret) interpret;
     decltype(&::isc_sqlcode) sqlcode;
+    decltype(&::fb_cancel_operation) cancel_operation;
 };
 
 template <typename F>
@@ -110,6 +111,7 @@ const FirebirdApi& loadLibrary()
     bind(library, "isc_dsql_free_statement", api.free_statement);
     bind(library, "fb_interpret", api.interpret);
     bind(library, "isc_sqlcode", api.sqlcode);
+    bind(library, "fb_cancel_operation", api.cancel_operation);
     loaded = api;
     return *loaded;
 }
@@ -339,11 +341,22 @@ public:
             closeQuery();
     }
 
-    // Async-signal-safe.
+    // Safe from another thread. A network call returns once its socket is
+    // shut down; the embedded engine is asked to cancel the running call,
+    // which it notices within moments.
     void interrupt() noexcept
     {
         interrupted_.store(true);
-        shutDownSockets();
+        if (!embedded_) {
+            shutDownSockets();
+            return;
+        }
+        const std::lock_guard lock(cancelGuard_);
+        if (cancelTarget_) {
+            ISC_STATUS_ARRAY status;
+            isc_db_handle handle = cancelTarget_;
+            api_.cancel_operation(status, &handle, fb_cancel_raise);
+        }
     }
 
 private:
@@ -400,6 +413,10 @@ private:
     std::set<std::string> socketsBefore_;
     std::mutex socketsGuard_;
     std::optional<CallWatchdog> watchdog_;
+    // The embedded attachment that interrupt() may cancel; cleared before
+    // the detach, so a cancel never meets a handle being let go.
+    std::mutex cancelGuard_;
+    isc_db_handle cancelTarget_ = 0;
 };
 
 // The process's sockets as /proc names them: "fd=socket:[inode]".
@@ -452,6 +469,8 @@ void Attachment::attach(const std::string& target, const std::vector<char>& dpb)
     if (embedded_) {
         if (result != 0)
             fail("", status_);
+        const std::lock_guard lock(cancelGuard_);
+        cancelTarget_ = database_;
         return;
     }
     const std::lock_guard lock(socketsGuard_);
@@ -540,6 +559,10 @@ void Attachment::release() noexcept
 {
     closeQuery();
     if (database_) {
+        {
+            const std::lock_guard lock(cancelGuard_);
+            cancelTarget_ = 0;
+        }
         ISC_STATUS_ARRAY status;
         bounded([&] { return api_.detach_database(status, &database_); });
         database_ = 0;
@@ -560,7 +583,8 @@ void Attachment::fail(const std::string& what, const ISC_STATUS* status)
                   std::to_string(params_.readTimeout) +
                   " s. Check that the server is running and that the network reaches it.";
     else if (interrupted_.load())
-        message = what + ": the connection to the database server was interrupted.";
+        message = what + (embedded_ ? ": the call to the embedded Firebird engine was interrupted."
+                                    : ": the connection to the database server was interrupted.");
     else if (!status)
         message = what + (database_ ? "." : ": the connection was closed after an earlier error.");
     else if (network)

@@ -382,6 +382,69 @@ TEST_F(FirebirdTest, MissingEnginePluginNamesItsPackage)
         ::testing::ExitedWithCode(0), "install the firebird3.0-server-core package");
 }
 
+TEST_F(FirebirdTest, InterruptCancelsALongCallOfTheEmbeddedEngine)
+{
+    // A count over a cross join that would run for hours; in a process of
+    // its own, which must then end normally.
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(60));
+                std::fputs("the call was not cancelled\n", stderr);
+                std::_Exit(2);
+            }).detach();
+            auto connection = connectionTo(embedded, databaseFile("values"));
+            connection->connect();
+            ReadOnlyQuery query(*connection);
+            query.setSql("SELECT COUNT(*) FROM RDB$RELATION_FIELDS A, RDB$RELATION_FIELDS B, "
+                         "RDB$RELATION_FIELDS C, RDB$RELATION_FIELDS D");
+            std::thread interrupter([&connection] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                connection->interrupt();
+            });
+            const auto start = Clock::now();
+            const std::string error = errorOf([&] { query.open(); });
+            const std::chrono::duration<double> took = Clock::now() - start;
+            interrupter.join();
+            // A later call fails too, without reaching the engine.
+            const std::string later = errorOf([&] { query.open(); });
+            connection->disconnect();
+            std::fprintf(stderr, "%s after %.0f s\n%s\n", error.c_str(), took.count(),
+                         later.c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        // The engine counts on the first fetch, which opening the query makes.
+        "Reading the query result failed: the call to the embedded Firebird engine was "
+        "interrupted\\. after [1-9] s\nThe query failed: the call to the embedded Firebird "
+        "engine was interrupted\\.");
+}
+
+TEST_F(FirebirdTest, InterruptBetweenCallsOfTheEmbeddedEngineFailsTheNextOne)
+{
+    // The cancel finds no call running; the clean-up that follows must still
+    // let go of everything, or the process may crash at its end.
+    EXPECT_EXIT(
+        {
+            auto connection = connectionTo(embedded, databaseFile("values"));
+            connection->connect();
+            ReadOnlyQuery query(*connection);
+            query.setSql("SELECT Id FROM W5Values ORDER BY Id");
+            query.open();
+            connection->interrupt();
+            std::fprintf(stderr, "%s\n", errorOf([&] { query.next(); }).c_str());
+            connection->disconnect();
+            // A fresh attachment is not touched by the old one's cancel.
+            connection->connect();
+            query.open();
+            std::fprintf(stderr, "then %d\n", query.integer(query.field("Id")));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "Reading the query result failed: the call to the embedded Firebird engine was "
+        "interrupted\\.\nthen 1");
+}
+
 // ---- The victim server -------------------------------------------------------
 
 pid_t victimPid()
