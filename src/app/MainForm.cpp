@@ -2,13 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QScreen>
 #include <QScopeGuard>
-#include <QScrollBar>
-#include <QStyle>
-#include <QTextCursor>
 
 #include "ErrorBox.h"
+#include "WindowPlacement.h"
 #include "gamedb/ClientLibraries.h"
 #include "ui_MainForm.h"
 
@@ -45,8 +42,7 @@ void TForm1::buildWindow()
     // must not be cut.
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label5})
         label->resize(label->size().expandedTo(label->sizeHint()));
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    screen()->availableGeometry()));
+    placeOnScreen(*this);
 
     connect(ui->btnGo, &QPushButton::clicked, this, &TForm1::btnGoClick);
     connect(ui->btnStop, &QPushButton::clicked, this, &TForm1::btnStopClick);
@@ -150,25 +146,9 @@ void TForm1::setBusy(bool busy)
 
 void TForm1::flushLines()
 {
-    if (pendingLines_.isEmpty())
-        return;
-    QPlainTextEdit& pane = *ui->Memo1;
-    QScrollBar& bar = *pane.verticalScrollBar();
-    const bool followEnd = bar.value() == bar.maximum();
-
-    // An empty document looks the same as one empty line, so the first
-    // line ever is told apart by the flag, not by the document.
-    QTextCursor end(pane.document());
-    end.movePosition(QTextCursor::End);
-    if (!paneHasLines_ && pane.document()->isEmpty())
-        pendingLines_.remove(0, 1);
-    end.insertText(pendingLines_);
+    ui->Memo1->appendLines(pendingLines_);
     pendingLines_.clear();
     pendingLineCount_ = 0;
-    paneHasLines_ = true;
-
-    if (followEnd)
-        bar.setValue(bar.maximum());
 }
 
 }  // namespace quarnel

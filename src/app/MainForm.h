@@ -83,7 +83,6 @@ private:
     // Lines not yet in the pane, each preceded by a line break.
     QString pendingLines_;
     int pendingLineCount_ = 0;
-    bool paneHasLines_ = false;
 };
 
 }  // namespace quarnel
