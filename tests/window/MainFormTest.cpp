@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -116,6 +117,13 @@ private slots:
         QVERIFY(memoFont.fixedPitch());
         QCOMPARE(form.font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(form.font().pointSize(), 8);
+    }
+
+    // The resource is linked in and Qt's SVG icon engine can draw it.
+    void shippedIconRenders()
+    {
+        const QIcon icon(QStringLiteral(":/quarnel.svg"));
+        QVERIFY(!icon.pixmap(QSize(32, 32)).isNull());
     }
 
     void tabVisitsTheFieldsInOrder()
