@@ -1,6 +1,7 @@
 #include "ThresholdSpinBox.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QStyle>
 #include <algorithm>
 #include <limits>
@@ -33,6 +34,9 @@ ThresholdSpinBox::ThresholdSpinBox(QWidget* parent) : QSpinBox(parent)
 {
     // The field is corrected only on leaving it, never while it is typed.
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    // The layout leaves the field no room for the 2 pixels that a line edit
+    // keeps on either side of its text; without them 999999 shows whole.
+    lineEdit()->setTextMargins(-2, 0, -2, 0);
 }
 
 std::int32_t ThresholdSpinBox::typedValue() const

@@ -245,7 +245,7 @@ private slots:
         const std::vector<std::pair<const char*, QRect>> places = {
             {"Label1", {72, 11, 92, 13}},  {"HostName", {176, 8, 121, 21}},
             {"Label5", {320, 11, 43, 13}}, {"Protocol", {368, 8, 145, 21}},
-            {"Label2", {8, 43, 159, 13}},  {"Threshold", {176, 40, 57, 22}},
+            {"Label2", {8, 43, 159, 13}},  {"Threshold", {176, 40, 59, 22}},
             {"Label3", {236, 43, 72, 13}}, {"btnGo", {176, 72, 57, 25}},
             {"btnStop", {240, 72, 57, 25}},
         };

@@ -4,6 +4,7 @@
 // field loses the focus, when an out-of-range number becomes the nearer
 // bound; Return changes nothing. The same under any UI locale.
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -100,7 +101,10 @@ private slots:
         QTest::newRow("typed 12, Down key") << "C" << 30 << "12" << Action::DownKey << 7 << "7" << 7;
         QTest::newRow("typed 4, down arrow") << "C" << 30 << "4" << Action::DownArrow << 1 << "1" << 1;
         QTest::newRow("typed -7, Up key") << "C" << 30 << "-7" << Action::UpKey << 1 << "1" << 1;
-        QTest::newRow("typed 0, Down key") << "C" << 1 << "0" << Action::DownKey << 1 << "1" << 1;
+        // A step never goes past a bound: beyond it, the step is disabled.
+        QTest::newRow("typed 0, Down key") << "C" << 1 << "0" << Action::DownKey << 0 << "1" << 1;
+        QTest::newRow("typed 2000000, up arrow")
+            << "C" << 30 << "2000000" << Action::UpArrow << 2000000 << "999999" << 999999;
         QTest::newRow("typed 2000000, Down key")
             << "C" << 30 << "2000000" << Action::DownKey << 999999 << "999999" << 999999;
         QTest::newRow("typed 999997, Up key")
@@ -168,6 +172,31 @@ private slots:
         QVERIFY(!field.hasFocus());
         QCOMPARE(field.text(), textAfterLeaving);
         QCOMPARE(form.threshold(), readAfterLeaving);
+    }
+
+    // All six digits of the largest value show, in the window's font and
+    // the field's place in the layout: when a text does not fit, the line
+    // edit scrolls it, and the cursor at its end is then less than the text's
+    // width away from the cursor at its start.
+    void showsAllSixDigits()
+    {
+        // The stand-in for Tahoma that the program sets.
+        QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        auto& field = *form.findChild<QSpinBox*>("Threshold");
+        field.setValue(999999);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto& edit = *field.findChild<QLineEdit*>();
+        QCOMPARE(QFontInfo(edit.font()).family(), QStringLiteral("DejaVu Sans Condensed"));
+        auto cursorX = [&edit] {
+            return edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        };
+        edit.end(false);
+        const int atEnd = cursorX();
+        edit.home(false);
+        const int atStart = cursorX();
+        QCOMPARE(atEnd - atStart, edit.fontMetrics().horizontalAdvance(QStringLiteral("999999")));
     }
 
     void parsesWholeNumbersOnly_data()
