@@ -189,7 +189,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto& edit = *field.findChild<QLineEdit*>();
         QCOMPARE(QFontInfo(edit.font()).family(), QStringLiteral("DejaVu Sans Condensed"));
+        // The line edit scrolls its text as it paints.
         auto cursorX = [&edit] {
+            edit.repaint();
             return edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
         };
         edit.end(false);
