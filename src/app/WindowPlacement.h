@@ -1,8 +1,9 @@
 // Where the window first opens. Its size is meant frame included, but a
 // window's frame is known only once a window manager has put one around it,
 // after the window is shown: until then the frame that the layout was made
-// with stands in for it. The position needs no such guess: a window moved
-// before it is shown is placed frame included.
+// with stands in for it, and the window is fitted to its real frame once
+// that is known. The position needs no such guess: a window moved before it
+// is shown is placed frame included.
 #pragma once
 
 #include <QMargins>
@@ -23,7 +24,8 @@ inline constexpr QMargins usualFrame{4, 30, 4, 4};
 QRect firstFrameGeometry(QSize size, QSize minimum, QMargins frame, QRect available);
 
 // Resizes and moves `window`, not yet shown, to its first place on its
-// screen: firstFrameGeometry with the usual frame.
+// screen: firstFrameGeometry with the usual frame, and again with the real
+// frame once a window manager has framed the shown window, if that differs.
 void placeOnScreen(QWidget& window);
 
 }  // namespace quarnel

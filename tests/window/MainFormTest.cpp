@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "WindowTestSupport.h"
 #include "app/MainForm.h"
@@ -201,6 +202,20 @@ private slots:
         }
         auto& pane = control<QPlainTextEdit>(form, "Memo1");
         QVERIFY(pane.viewport()->height() >= 3 * pane.fontMetrics().lineSpacing());
+    }
+
+    // Once the window is framed, its frame is the first size, centred.
+    void firstPlaceIsRefittedToTheRealFrame()
+    {
+        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(!form.windowHandle()->frameMargins().isNull());
+        const QRect available = form.screen()->availableGeometry();
+        const QRect expected = firstFrameGeometry(
+            QSize(1024, 673).shrunkBy(form.windowHandle()->frameMargins()), QSize(521, 176),
+            form.windowHandle()->frameMargins(), available);
+        QTRY_COMPARE(form.frameGeometry(), expected);
     }
 
     void firstPlaceFitsTheAvailableArea_data()
