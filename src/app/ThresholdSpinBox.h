@@ -38,6 +38,8 @@ protected:
     QString textFromValue(int value) const override;
     // From typedValue(), by `steps` single steps, stopping at the bounds.
     void stepBy(int steps) override;
+    // Up while typedValue() is below the maximum, Down while it is above
+    // the minimum: a step never goes on past a bound.
     StepEnabled stepEnabled() const override;
     // Return and Enter go to the window untouched: a QSpinBox would correct
     // the text on them, before the field has lost the focus.
