@@ -6,9 +6,11 @@ set -euo pipefail
 usage() { echo "usage: $0" >&2; exit 2; }
 [[ $# -eq 0 ]] || usage
 
+# libqt6svg6 brings the plugins that draw the window's SVG icon; the program
+# starts without them, with no icon of its own.
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-qpa-plugins libqt6svg6 libgl-dev
     libmariadb-dev libmariadb3 libmariadbd19
     mariadb-server-core mariadb-client-core
     libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils

@@ -11,8 +11,9 @@ class QWidget;
 namespace quarnel {
 
 // A modal box with the critical icon, the program file's name as its title
-// (QCoreApplication::applicationName) and `message` as its text. Returns
-// when the box is dismissed.
+// (QCoreApplication::applicationName) and `message` as its plain text,
+// which the operator can select and copy. Returns when the box is
+// dismissed.
 void showError(QWidget* parent, const QString& message);
 
 // Calls handler(); an exception that leaves it is shown with showError

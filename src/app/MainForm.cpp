@@ -4,14 +4,11 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLineEdit>
-#include <QScreen>
-#include <QScrollBar>
-#include <QStyle>
-#include <QTextCursor>
 #include <chrono>
 
 #include "ErrorBox.h"
 #include "RunThread.h"
+#include "WindowPlacement.h"
 #include "gamedb/ClientLibraries.h"
 #include "scan/RunState.h"
 #include "scan/RunView.h"
@@ -150,8 +147,7 @@ void TForm1::buildWindow()
     ui->ProgressBar1->setRange(0, packCount);
     ui->ProgressBar1->hide();
     ui->Label4->hide();
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    screen()->availableGeometry()));
+    placeOnScreen(*this);
 
     connect(ui->btnGo, &QPushButton::clicked, this, &TForm1::btnGoClick);
     connect(ui->btnStop, &QPushButton::clicked, this, &TForm1::btnStopClick);
@@ -304,23 +300,7 @@ void TForm1::flushLines()
         lines.swap(outbox_);
     }
     outboxTaken_.notify_one();
-    if (lines.isEmpty())
-        return;
-    QPlainTextEdit& pane = *ui->Memo1;
-    QScrollBar& bar = *pane.verticalScrollBar();
-    const bool followEnd = bar.value() == bar.maximum();
-
-    // An empty document looks the same as one empty line, so the first
-    // line ever is told apart by the flag, not by the document.
-    QTextCursor end(pane.document());
-    end.movePosition(QTextCursor::End);
-    if (!paneHasLines_ && pane.document()->isEmpty())
-        lines.remove(0, 1);
-    end.insertText(lines);
-    paneHasLines_ = true;
-
-    if (followEnd)
-        bar.setValue(bar.maximum());
+    ui->Memo1->appendLines(lines);
 }
 
 }  // namespace quarnel

@@ -104,7 +104,6 @@ private:
     std::mutex outboxGuard_;
     std::condition_variable outboxTaken_;
     QString outbox_;
-    bool paneHasLines_ = false;
 };
 
 }  // namespace quarnel

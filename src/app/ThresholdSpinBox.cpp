@@ -1,5 +1,8 @@
 #include "ThresholdSpinBox.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
 #include <algorithm>
 #include <limits>
 
@@ -31,6 +34,9 @@ ThresholdSpinBox::ThresholdSpinBox(QWidget* parent) : QSpinBox(parent)
 {
     // The field is corrected only on leaving it, never while it is typed.
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    // The layout leaves the field no room for the 2 pixels that a line edit
+    // keeps on either side of its text; without them 999999 shows whole.
+    lineEdit()->setTextMargins(-2, 0, -2, 0);
 }
 
 std::int32_t ThresholdSpinBox::typedValue() const
@@ -63,6 +69,39 @@ int ThresholdSpinBox::valueFromText(const QString& text) const
 QString ThresholdSpinBox::textFromValue(int value) const
 {
     return QString::number(value);
+}
+
+void ThresholdSpinBox::stepBy(int steps)
+{
+    if (isReadOnly())
+        return;
+    const std::int64_t stepped =
+        std::int64_t{typedValue()} + std::int64_t{steps} * std::int64_t{singleStep()};
+    setValue(static_cast<int>(std::clamp<std::int64_t>(stepped, minimum(), maximum())));
+    if (style()->styleHint(QStyle::SH_SpinBox_SelectOnStep, nullptr, this))
+        selectAll();
+}
+
+QAbstractSpinBox::StepEnabled ThresholdSpinBox::stepEnabled() const
+{
+    if (isReadOnly())
+        return StepNone;
+    const std::int32_t value = typedValue();
+    StepEnabled enabled = StepNone;
+    if (value < maximum())
+        enabled |= StepUpEnabled;
+    if (value > minimum())
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+void ThresholdSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
 }
 
 }  // namespace quarnel

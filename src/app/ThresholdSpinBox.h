@@ -2,7 +2,8 @@
 // Unlike a plain QSpinBox it lets any whole number be typed, out of range
 // ones included (they are corrected only when the field loses the focus),
 // and it reads its text the same way under every UI locale: "3.5" is not a
-// whole number anywhere, so it never reads as 35.
+// whole number anywhere, so it never reads as 35. The arrows and keys step
+// from what the text reads as, and Return leaves a typed text as it is.
 #pragma once
 
 #include <QSpinBox>
@@ -35,6 +36,14 @@ protected:
     void fixup(QString& input) const override;
     int valueFromText(const QString& text) const override;
     QString textFromValue(int value) const override;
+    // From typedValue(), by `steps` single steps, stopping at the bounds.
+    void stepBy(int steps) override;
+    // Up while typedValue() is below the maximum, Down while it is above
+    // the minimum: a step never goes on past a bound.
+    StepEnabled stepEnabled() const override;
+    // Return and Enter go to the window untouched: a QSpinBox would correct
+    // the text on them, before the field has lost the focus.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 
 #include "ErrorBox.h"
 #include "MainForm.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     quarnel::ensureStandardStreams();
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("quarnel"));
+    // Without Qt's SVG icon engine the icon is empty and the window shows
+    // the desktop's default one.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quarnel.svg")));
     // Where Tahoma is missing, a narrow stand-in keeps the labels' text
     // within the layout; fontconfig picks any other fallback.
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));

@@ -1,24 +1,33 @@
-// The window over in-memory rows: its defaults and layout, the pane's
-// batched output, Stop, the threshold during a run, the busy state and the
-// progress, the error box, closing during a run, and a window that keeps
-// handling events while the database is slow. Each run's expected pane text
-// comes from the run driver alone over the same rows, so these tests check
-// what the window adds. Every run uses the window's own event handling.
+// The window over in-memory rows: its defaults, layout and first place, the
+// labels that name the fields, the pane's batched output, undo and zoom,
+// Stop, the threshold during a run, the busy state and the progress, the
+// error box, closing during a run, and a window that keeps handling events
+// while the database is slow. Each run's expected pane text comes from the
+// run driver alone over the same rows, so these tests check what the window
+// adds. Every run uses the window's own event handling.
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 #include <chrono>
 #include <thread>
 
 #include "WindowTestSupport.h"
 #include "app/MainForm.h"
+#include "app/WindowPlacement.h"
 
 namespace quarnel::testing {
 
@@ -69,7 +78,35 @@ QString progressShown(QWidget& form)
     return QStringLiteral("%1 [%2/%3]").arg(text.text()).arg(bar.value()).arg(bar.maximum());
 }
 
+void typeAtTheEnd(QPlainTextEdit& pane, const QString& text)
+{
+    pane.setFocus();
+    pane.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&pane, text);
+}
+
+void undo(QPlainTextEdit& pane, int times)
+{
+    for (int i = 0; i < times; ++i)
+        QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+}
+
+void turnWheel(QPlainTextEdit& pane, int angle, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint at = pane.viewport()->rect().center();
+    QWheelEvent event(at, pane.viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pane.viewport(), &event);
+}
+
+enum class Zoom { CtrlPlus, CtrlShiftPlus, CtrlEqual, KeypadPlus, CtrlMinus, CtrlZero, Wheel };
+
 }  // namespace
+}  // namespace quarnel::testing
+
+Q_DECLARE_METATYPE(quarnel::testing::Zoom)
+
+namespace quarnel::testing {
 
 class MainFormTest : public QObject {
     Q_OBJECT
@@ -142,7 +179,7 @@ private slots:
         const std::vector<std::pair<const char*, QRect>> places = {
             {"Label1", {72, 11, 92, 13}},  {"HostName", {176, 8, 121, 21}},
             {"Label5", {320, 11, 43, 13}}, {"Protocol", {368, 8, 145, 21}},
-            {"Label2", {8, 43, 159, 13}},  {"Threshold", {176, 40, 57, 22}},
+            {"Label2", {8, 43, 159, 13}},  {"Threshold", {176, 40, 59, 22}},
             {"Label3", {236, 43, 72, 13}}, {"btnGo", {176, 72, 57, 25}},
             {"btnStop", {240, 72, 57, 25}},
         };
@@ -490,6 +527,269 @@ private slots:
         QVERIFY(!form.isVisible());
         QCOMPARE(paneText(form), runDriverText(driver, 30));
     }
+    // The resource is linked in and Qt's SVG icon engine can draw it.
+    void shippedIconRenders()
+    {
+        const QIcon icon(QStringLiteral(":/quarnel.svg"));
+        QVERIFY(!icon.pixmap(QSize(32, 32)).isNull());
+    }
+
+    // Screen readers name a field after the labels whose buddy it is, which
+    // Qt's accessibility reports as the field's Label relations.
+    void labelsNameTheirFields_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("host") << "Label1" << "HostName";
+        QTest::newRow("protocol") << "Label5" << "Protocol";
+        QTest::newRow("before the threshold") << "Label2" << "Threshold";
+        QTest::newRow("after the threshold") << "Label3" << "Threshold";
+    }
+
+    void labelsNameTheirFields()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, field);
+        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        auto& labelWidget = control<QLabel>(form, qPrintable(label));
+        QWidget& fieldWidget = control<QWidget>(form, qPrintable(field));
+        QCOMPARE(labelWidget.buddy(), &fieldWidget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&fieldWidget);
+        QVERIFY(accessible);
+        QStringList labelledBy;
+        for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
+            labelledBy << other->text(QAccessible::Name);
+        QVERIFY2(labelledBy.contains(labelWidget.text()), qPrintable(labelledBy.join(u'|')));
+    }
+
+    // Every control stays whole within the smallest window, the pane with a
+    // few lines; the first size fits the screen, frame included.
+    void smallestWindowKeepsEveryControl()
+    {
+        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        const QRect available = form.screen()->availableGeometry();
+        QVERIFY2(available.contains(QRect(form.pos(), form.size().grownBy(usualFrame))),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(form.x())
+                                .arg(form.y())
+                                .arg(form.width())
+                                .arg(form.height())));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(1, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(form.size(), form.minimumSize());
+        for (QWidget* widget : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QRect place(child->mapTo(&form, QPoint(0, 0)), child->size());
+                QVERIFY2(form.rect().contains(place), qPrintable(child->objectName()));
+            }
+        }
+        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        QVERIFY(pane.viewport()->height() >= 3 * pane.fontMetrics().lineSpacing());
+    }
+
+    // Once the window is framed, its frame is the first size, centred.
+    void firstPlaceIsRefittedToTheRealFrame()
+    {
+        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(!form.windowHandle()->frameMargins().isNull());
+        const QRect available = form.screen()->availableGeometry();
+        const QRect expected = firstFrameGeometry(
+            QSize(1024, 673).shrunkBy(form.windowHandle()->frameMargins()), QSize(521, 176),
+            form.windowHandle()->frameMargins(), available);
+        QTRY_COMPARE(form.frameGeometry(), expected);
+    }
+
+    void firstPlaceFitsTheAvailableArea_data()
+    {
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("centred") << usualFrame << QRect(0, 0, 1920, 1040)
+                                 << QRect(448, 183, 1024, 673);
+        QTest::newRow("panels at the left and top")
+            << usualFrame << QRect(64, 27, 1856, 1053) << QRect(480, 217, 1024, 673);
+        QTest::newRow("second screen")
+            << usualFrame << QRect(1920, 0, 1280, 1024) << QRect(2048, 175, 1024, 673);
+        QTest::newRow("just fits") << usualFrame << QRect(0, 0, 1024, 673)
+                                   << QRect(0, 0, 1024, 673);
+        QTest::newRow("smaller screen") << usualFrame << QRect(0, 0, 800, 600)
+                                        << QRect(0, 0, 800, 600);
+        QTest::newRow("too low only") << usualFrame << QRect(0, 24, 1280, 576)
+                                      << QRect(128, 24, 1024, 576);
+        QTest::newRow("smaller than the smallest window")
+            << usualFrame << QRect(10, 20, 400, 150) << QRect(10, 20, 529, 210);
+        QTest::newRow("no frame") << QMargins() << QRect(0, 0, 1920, 1080)
+                                  << QRect(452, 220, 1016, 639);
+    }
+
+    void firstPlaceFitsTheAvailableArea()
+    {
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, available);
+        QFETCH(QRect, placed);
+        QCOMPARE(firstFrameGeometry(QSize(1016, 639), QSize(521, 176), frame, available), placed);
+    }
+
+    // The operator may undo their own typing, never the program's lines.
+    void undoLeavesTheReport_data()
+    {
+        QTest::addColumn<QString>("typedBefore");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QString>("typedAfter");
+        QTest::newRow("one run") << "" << 1 << "";
+        QTest::newRow("two runs") << "" << 2 << "";
+        QTest::newRow("typed after the run") << "" << 1 << " checked";
+        QTest::newRow("typed before the run") << "note" << 1 << "";
+        QTest::newRow("typed before and after") << "note" << 2 << " checked";
+    }
+
+    void undoLeavesTheReport()
+    {
+        QFETCH(QString, typedBefore);
+        QFETCH(int, runs);
+        QFETCH(QString, typedAfter);
+        auto driver = twoGamesButPackZero();
+        TForm1 form(Settings{}, loaderFor(driver));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        typeAtTheEnd(pane, typedBefore);
+
+        QStringList lines;
+        if (!typedBefore.isEmpty())
+            lines << typedBefore;
+        for (int run = 0; run < runs; ++run) {
+            clickGo(form);
+            lines << runDriverText(driver, 30);
+        }
+        const QString afterRuns = lines.join(u'\n');
+        QCOMPARE(paneText(form), afterRuns);
+
+        typeAtTheEnd(pane, typedAfter);
+        QCOMPARE(paneText(form), afterRuns + typedAfter);
+        undo(pane, 3);
+        QCOMPARE(paneText(form), afterRuns);
+        // What the operator typed after the last run comes back with redo.
+        QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(paneText(form), afterRuns + typedAfter);
+    }
+
+    void zoomChangesThePaneText_data()
+    {
+        QTest::addColumn<QList<Zoom>>("actions");
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("Ctrl++") << QList{Zoom::CtrlPlus} << 9;
+        QTest::newRow("Ctrl+Shift+= as typed for +") << QList{Zoom::CtrlShiftPlus} << 9;
+        QTest::newRow("Ctrl+=") << QList{Zoom::CtrlEqual} << 9;
+        QTest::newRow("Ctrl and keypad +") << QList{Zoom::KeypadPlus} << 9;
+        QTest::newRow("Ctrl+- twice") << QList{Zoom::CtrlMinus, Zoom::CtrlMinus} << 6;
+        QTest::newRow("Ctrl+0 restores") << QList{Zoom::CtrlPlus, Zoom::CtrlPlus, Zoom::CtrlZero} << 8;
+        QTest::newRow("not below 4") << QList<Zoom>(6, Zoom::CtrlMinus) << 4;
+        QTest::newRow("Ctrl+0 after the smallest")
+            << QList<Zoom>(6, Zoom::CtrlMinus) + QList{Zoom::CtrlZero} << 8;
+        QTest::newRow("Ctrl+wheel") << QList{Zoom::Wheel} << 9;
+    }
+
+    void zoomChangesThePaneText()
+    {
+        QFETCH(QList<Zoom>, actions);
+        QFETCH(int, pointSize);
+        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        pane.setPlainText("report");
+        pane.setFocus();
+        for (const Zoom action : actions) {
+            switch (action) {
+            case Zoom::CtrlPlus:
+                QTest::keyClick(&pane, Qt::Key_Plus, Qt::ControlModifier);
+                break;
+            case Zoom::CtrlShiftPlus:
+                QTest::keyClick(&pane, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+                break;
+            case Zoom::CtrlEqual:
+                QTest::keyClick(&pane, Qt::Key_Equal, Qt::ControlModifier);
+                break;
+            case Zoom::KeypadPlus:
+                QTest::keyClick(&pane, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+                break;
+            case Zoom::CtrlMinus:
+                QTest::keyClick(&pane, Qt::Key_Minus, Qt::ControlModifier);
+                break;
+            case Zoom::CtrlZero:
+                QTest::keyClick(&pane, Qt::Key_0, Qt::ControlModifier);
+                break;
+            case Zoom::Wheel:
+                turnWheel(pane, 120, Qt::ControlModifier);
+                break;
+            }
+        }
+        QCOMPARE(pane.font().pointSize(), pointSize);
+        QCOMPARE(pane.toPlainText(), QStringLiteral("report"));
+    }
+
+    // A touchpad turns the wheel in small steps; without Ctrl it scrolls.
+    void wheelZoomsInWholeNotchesWithCtrlOnly()
+    {
+        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        pane.setPlainText(QString(500, u'\n'));
+        pane.verticalScrollBar()->setValue(100);
+
+        turnWheel(pane, 60, Qt::ControlModifier);
+        QCOMPARE(pane.font().pointSize(), 8);
+        turnWheel(pane, 60, Qt::ControlModifier);
+        QCOMPARE(pane.font().pointSize(), 9);
+        turnWheel(pane, -240, Qt::ControlModifier);
+        QCOMPARE(pane.font().pointSize(), 7);
+
+        const int scrolledFrom = pane.verticalScrollBar()->value();
+        turnWheel(pane, -120, Qt::NoModifier);
+        QCOMPARE(pane.font().pointSize(), 7);
+        QVERIFY(pane.verticalScrollBar()->value() > scrolledFrom);
+    }
+
+    // Messages quote outside text, which must show as it is and can be
+    // selected and copied.
+    void errorTextCanBeSelectedAndCopied()
+    {
+        const QString message =
+            "Cannot connect to the database server on <b>arena</b> & co: Connection refused";
+        auto driver = twoGamesButPackZero();
+        driver->failConnectWith = message.toStdString();
+        TForm1 form(Settings{}, loaderFor(driver));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QString shown;
+        QString selected;
+        QString copied;
+        ModalBoxCloser closer([&] {
+            auto* label = QApplication::activeModalWidget()->findChild<QLabel*>("qt_msgbox_label");
+            if (!label)
+                return;
+            shown = label->text();
+            label->setFocus();
+            QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+            selected = label->selectedText();
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text();
+        });
+        clickGo(form);
+
+        QCOMPARE(closer.boxes.size(), std::size_t(1));
+        QCOMPARE(shown, message);
+        QCOMPARE(selected, message);
+        QCOMPARE(copied, message);
+    }
+
 };
 
 }  // namespace quarnel::testing

@@ -1,9 +1,10 @@
 // The threshold field of the window as the operator uses it: arrows and
-// keys step by 5 within the bounds; a typed text is read as typed (a text
-// that is not a whole number as 1) until the field loses the focus, when an
-// out-of-range number becomes the nearer bound. The same under any UI
-// locale.
+// keys step by 5 within the bounds, from what the text reads as; a typed
+// text is read as typed (a text that is not a whole number as 1) until the
+// field loses the focus, when an out-of-range number becomes the nearer
+// bound; Return changes nothing. The same under any UI locale.
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -18,7 +19,7 @@ namespace quarnel::testing {
 
 namespace {
 
-enum class Action { UpKey, DownKey, UpArrow, DownArrow, Type };
+enum class Action { None, UpKey, DownKey, UpArrow, DownArrow, Return };
 
 }  // namespace
 }  // namespace quarnel::testing
@@ -51,49 +52,82 @@ private slots:
     {
         QTest::addColumn<QString>("uiLocale");
         QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("typed");  // null: nothing typed
         QTest::addColumn<Action>("action");
-        QTest::addColumn<QString>("typed");
         QTest::addColumn<std::int32_t>("readBeforeLeaving");
         QTest::addColumn<QString>("textAfterLeaving");
         QTest::addColumn<std::int32_t>("readAfterLeaving");
+        const QString none;
+        const QString empty = QStringLiteral("");
 
-        QTest::newRow("Up key: 30 to 35") << "C" << 30 << Action::UpKey << "" << 35 << "35" << 35;
-        QTest::newRow("up arrow: 30 to 35") << "C" << 30 << Action::UpArrow << "" << 35 << "35" << 35;
-        QTest::newRow("Down key: 30 to 25") << "C" << 30 << Action::DownKey << "" << 25 << "25" << 25;
-        QTest::newRow("Down key: 1 stays") << "C" << 1 << Action::DownKey << "" << 1 << "1" << 1;
-        QTest::newRow("down arrow: 1 stays") << "C" << 1 << Action::DownArrow << "" << 1 << "1" << 1;
-        QTest::newRow("down arrow: 3 to 1") << "C" << 3 << Action::DownArrow << "" << 1 << "1" << 1;
+        QTest::newRow("Up key: 30 to 35") << "C" << 30 << none << Action::UpKey << 35 << "35" << 35;
+        QTest::newRow("up arrow: 30 to 35")
+            << "C" << 30 << none << Action::UpArrow << 35 << "35" << 35;
+        QTest::newRow("Down key: 30 to 25")
+            << "C" << 30 << none << Action::DownKey << 25 << "25" << 25;
+        QTest::newRow("Down key: 1 stays") << "C" << 1 << none << Action::DownKey << 1 << "1" << 1;
+        QTest::newRow("down arrow: 1 stays")
+            << "C" << 1 << none << Action::DownArrow << 1 << "1" << 1;
+        QTest::newRow("down arrow: 3 to 1") << "C" << 3 << none << Action::DownArrow << 1 << "1" << 1;
         QTest::newRow("Up key: 999999 stays")
-            << "C" << 999999 << Action::UpKey << "" << 999999 << "999999" << 999999;
+            << "C" << 999999 << none << Action::UpKey << 999999 << "999999" << 999999;
         QTest::newRow("up arrow: 999999 stays")
-            << "C" << 999999 << Action::UpArrow << "" << 999999 << "999999" << 999999;
-        QTest::newRow("typed 0") << "C" << 30 << Action::Type << "0" << 0 << "1" << 1;
-        QTest::newRow("typed -7") << "C" << 30 << Action::Type << "-7" << -7 << "1" << 1;
+            << "C" << 999999 << none << Action::UpArrow << 999999 << "999999" << 999999;
+        QTest::newRow("typed 0") << "C" << 30 << "0" << Action::None << 0 << "1" << 1;
+        QTest::newRow("typed -7") << "C" << 30 << "-7" << Action::None << -7 << "1" << 1;
         QTest::newRow("typed 2000000")
-            << "C" << 30 << Action::Type << "2000000" << 2000000 << "999999" << 999999;
+            << "C" << 30 << "2000000" << Action::None << 2000000 << "999999" << 999999;
         QTest::newRow("typed 99999999999")
-            << "C" << 30 << Action::Type << "99999999999" << 2147483647 << "999999" << 999999;
-        QTest::newRow("typed 250") << "C" << 30 << Action::Type << "250" << 250 << "250" << 250;
-        QTest::newRow("emptied") << "C" << 30 << Action::Type << "" << 1 << "1" << 1;
-        QTest::newRow("typed 3.5") << "C" << 30 << Action::Type << "3.5" << 1 << "1" << 1;
+            << "C" << 30 << "99999999999" << Action::None << 2147483647 << "999999" << 999999;
+        QTest::newRow("typed 250") << "C" << 30 << "250" << Action::None << 250 << "250" << 250;
+        QTest::newRow("emptied") << "C" << 30 << empty << Action::None << 1 << "1" << 1;
+        QTest::newRow("typed 3.5") << "C" << 30 << "3.5" << Action::None << 1 << "1" << 1;
         QTest::newRow("typed 3.5 under de_DE")
-            << "de_DE" << 30 << Action::Type << "3.5" << 1 << "1" << 1;
+            << "de_DE" << 30 << "3.5" << Action::None << 1 << "1" << 1;
         QTest::newRow("typed 3,5 under de_DE")
-            << "de_DE" << 30 << Action::Type << "3,5" << 1 << "1" << 1;
+            << "de_DE" << 30 << "3,5" << Action::None << 1 << "1" << 1;
         QTest::newRow("typed 1.000 under de_DE")
-            << "de_DE" << 30 << Action::Type << "1.000" << 1 << "1" << 1;
+            << "de_DE" << 30 << "1.000" << Action::None << 1 << "1" << 1;
         QTest::newRow("typed 2000000 under de_DE")
-            << "de_DE" << 30 << Action::Type << "2000000" << 2000000 << "999999" << 999999;
+            << "de_DE" << 30 << "2000000" << Action::None << 2000000 << "999999" << 999999;
         QTest::newRow("letters are not taken")
-            << "C" << 30 << Action::Type << "4x2" << 42 << "42" << 42;
+            << "C" << 30 << "4x2" << Action::None << 42 << "42" << 42;
+
+        // Steps start from what the typed text reads as.
+        QTest::newRow("typed 0, Up key") << "C" << 30 << "0" << Action::UpKey << 5 << "5" << 5;
+        QTest::newRow("typed 0, up arrow") << "C" << 1 << "0" << Action::UpArrow << 5 << "5" << 5;
+        QTest::newRow("typed 3.5, Up key") << "C" << 30 << "3.5" << Action::UpKey << 6 << "6" << 6;
+        QTest::newRow("emptied, up arrow") << "C" << 30 << empty << Action::UpArrow << 6 << "6" << 6;
+        QTest::newRow("typed 12, Down key") << "C" << 30 << "12" << Action::DownKey << 7 << "7" << 7;
+        QTest::newRow("typed 4, down arrow") << "C" << 30 << "4" << Action::DownArrow << 1 << "1" << 1;
+        QTest::newRow("typed -7, Up key") << "C" << 30 << "-7" << Action::UpKey << 1 << "1" << 1;
+        // A step never goes past a bound: beyond it, the step is disabled.
+        QTest::newRow("typed 0, Down key") << "C" << 1 << "0" << Action::DownKey << 0 << "1" << 1;
+        QTest::newRow("typed 2000000, up arrow")
+            << "C" << 30 << "2000000" << Action::UpArrow << 2000000 << "999999" << 999999;
+        QTest::newRow("typed 2000000, Down key")
+            << "C" << 30 << "2000000" << Action::DownKey << 999999 << "999999" << 999999;
+        QTest::newRow("typed 999997, Up key")
+            << "C" << 30 << "999997" << Action::UpKey << 999999 << "999999" << 999999;
+        QTest::newRow("typed 7 after 999999, Up key")
+            << "C" << 999999 << "7" << Action::UpKey << 12 << "12" << 12;
+        QTest::newRow("typed 3.5 under de_DE, Up key")
+            << "de_DE" << 30 << "3.5" << Action::UpKey << 6 << "6" << 6;
+
+        // Return corrects nothing; leaving the field does.
+        QTest::newRow("typed 0, Return") << "C" << 30 << "0" << Action::Return << 0 << "1" << 1;
+        QTest::newRow("typed 2000000, Return")
+            << "C" << 30 << "2000000" << Action::Return << 2000000 << "999999" << 999999;
+        QTest::newRow("typed 3.5, Return") << "C" << 30 << "3.5" << Action::Return << 1 << "1" << 1;
+        QTest::newRow("typed 250, Return") << "C" << 30 << "250" << Action::Return << 250 << "250" << 250;
     }
 
     void readsAsTypedUntilTheFocusLeaves()
     {
         QFETCH(QString, uiLocale);
         QFETCH(int, start);
-        QFETCH(Action, action);
         QFETCH(QString, typed);
+        QFETCH(Action, action);
         QFETCH(std::int32_t, readBeforeLeaving);
         QFETCH(QString, textAfterLeaving);
         QFETCH(std::int32_t, readAfterLeaving);
@@ -106,7 +140,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         field.setFocus();
 
+        if (!typed.isNull()) {
+            field.selectAll();
+            QTest::keyClick(&field, Qt::Key_Delete);
+            QTest::keyClicks(&field, typed);
+        }
+        const QString textBeforeAction = field.text();
         switch (action) {
+        case Action::None:
+            break;
         case Action::UpKey:
             QTest::keyClick(&field, Qt::Key_Up);
             break;
@@ -119,10 +161,9 @@ private slots:
         case Action::DownArrow:
             clickArrow(field, QStyle::SC_SpinBoxDown);
             break;
-        case Action::Type:
-            field.selectAll();
-            QTest::keyClick(&field, Qt::Key_Delete);
-            QTest::keyClicks(&field, typed);
+        case Action::Return:
+            QTest::keyClick(&field, Qt::Key_Return);
+            QCOMPARE(field.text(), textBeforeAction);
             break;
         }
         QCOMPARE(form.threshold(), readBeforeLeaving);
@@ -131,6 +172,33 @@ private slots:
         QVERIFY(!field.hasFocus());
         QCOMPARE(field.text(), textAfterLeaving);
         QCOMPARE(form.threshold(), readAfterLeaving);
+    }
+
+    // All six digits of the largest value show, in the window's font and
+    // the field's place in the layout: when a text does not fit, the line
+    // edit scrolls it, and the cursor at its end is then less than the text's
+    // width away from the cursor at its start.
+    void showsAllSixDigits()
+    {
+        // The stand-in for Tahoma that the program sets.
+        QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        auto& field = *form.findChild<QSpinBox*>("Threshold");
+        field.setValue(999999);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto& edit = *field.findChild<QLineEdit*>();
+        QCOMPARE(QFontInfo(edit.font()).family(), QStringLiteral("DejaVu Sans Condensed"));
+        // The line edit scrolls its text as it paints.
+        auto cursorX = [&edit] {
+            edit.repaint();
+            return edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        };
+        edit.end(false);
+        const int atEnd = cursorX();
+        edit.home(false);
+        const int atStart = cursorX();
+        QCOMPARE(atEnd - atStart, edit.fontMetrics().horizontalAdvance(QStringLiteral("999999")));
     }
 
     void parsesWholeNumbersOnly_data()

@@ -1,0 +1,39 @@
+// The output pane: a plain text edit that the program only appends to and
+// the operator may type into, select and copy.
+//
+// The program's appends are kept off the undo history, so Ctrl+Z never takes
+// a report away; it undoes only what the operator typed since the last
+// append (an append drops the history before it, which could no longer be
+// undone without undoing the append too). Ctrl+wheel, Ctrl++ and Ctrl+-
+// zoom the text, Ctrl+0 restores its size.
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace quarnel {
+
+class OutputPane : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit OutputPane(QWidget* parent = nullptr);
+
+    // Appends `lines`, each of them preceded by a line break; the break
+    // before the pane's very first line is left out. The view follows the
+    // end when it showed the end before.
+    void appendLines(const QString& lines);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void zoomBy(int steps);
+
+    bool hasLines_ = false;
+    int zoomSteps_ = 0;
+    // Wheel turns smaller than a notch (touchpads), kept until they add up.
+    int wheelRemainder_ = 0;
+};
+
+}  // namespace quarnel
