@@ -16,6 +16,8 @@
 #
 # The system's own server and security database are never touched.
 set -euo pipefail
+# shellcheck disable=SC1091
+source "$(dirname "$(realpath "$0")")/test-server-common.sh"
 
 usage() { echo "usage: $0 start|stop DIR | create DIR FILE SQLFILE" >&2; exit 2; }
 [[ $# -eq 2 || ( $# -eq 4 && $1 == create ) ]] || usage
@@ -24,31 +26,7 @@ dir=$(realpath -m "$2")
 password=${QUARNEL_TEST_PASSWORD:-quillbone}
 system_root=/usr/lib/x86_64-linux-gnu/firebird/3.0
 
-stop_server() {
-    [[ -f $dir/firebird.pid ]] || return 0
-    local pid
-    pid=$(cat "$dir/firebird.pid")
-    if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-        kill -CONT "$pid" 2>/dev/null || true  # a test may have left it stopped
-        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null || true
-    fi
-    rm -f "$dir/firebird.pid"
-}
-
-free_port() {
-    local port
-    for _ in $(seq 100); do
-        port=$((20000 + RANDOM % 20000))
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-            echo "$port"
-            return
-        fi
-    done
-    echo "no free loopback port found" >&2
-    exit 1
-}
+stop_server() { stop_pid_file "$dir/firebird.pid" 10; }
 
 # The root, lock folder and security database; port 0 leaves the port as is.
 make_root() {

@@ -9,6 +9,8 @@
 # `load` creates database DB afresh and runs the SQL FILE in it, from FILE's
 # folder, with @games = GAMES (default 240) for the sample arena.
 set -euo pipefail
+# shellcheck disable=SC1091
+source "$(dirname "$(realpath "$0")")/test-server-common.sh"
 
 usage() { echo "usage: $0 start|resume|stop DIR | load DIR DB FILE [GAMES]" >&2; exit 2; }
 [[ $# -eq 2 || ( $# -ge 4 && $# -le 5 && $1 == load ) ]] || usage
@@ -16,30 +18,7 @@ action=$1
 dir=$(realpath -m "$2")
 password=${QUARNEL_TEST_PASSWORD:-tulipcar}
 
-stop_server() {
-    [[ -f $dir/mysqld.pid ]] || return 0
-    local pid
-    pid=$(cat "$dir/mysqld.pid")
-    if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid"
-        for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -0 "$pid" 2>/dev/null && kill -9 "$pid" || true
-    fi
-    rm -f "$dir/mysqld.pid"
-}
-
-free_port() {
-    local port
-    for _ in $(seq 100); do
-        port=$((20000 + RANDOM % 20000))
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-            echo "$port"
-            return
-        fi
-    done
-    echo "no free loopback port found" >&2
-    exit 1
-}
+stop_server() { stop_pid_file "$dir/mysqld.pid" 30; }
 
 # Starts the server on DIR/data and writes DIR/env.
 launch() {

@@ -3,11 +3,6 @@
 // This test kills its server, so it runs last on a server of its own.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-
-#include <chrono>
-#include <fstream>
-#include <thread>
 
 #include "app/RunDriver.h"
 #include "gamedb/Error.h"
@@ -26,11 +21,8 @@ public:
     void appendLine(std::string_view line) override
     {
         RecordingView::appendLine(line);
-        if (lines.size() == 1) {
-            kill(server_, SIGKILL);
-            for (int i = 0; i < 1000 && kill(server_, 0) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (lines.size() == 1)
+            testing::killAndWait(server_);
     }
 
 private:
@@ -41,8 +33,7 @@ TEST(LostConnection, ServerKilledBetweenPacksFailsTheNextQueryWithAdvice)
 {
     if (!serverReady)
         GTEST_SKIP() << "no test server: run this test through ctest";
-    pid_t pid = 0;
-    std::ifstream(std::string(std::getenv("QUARNEL_TEST_SERVER_DIR")) + "/mysqld.pid") >> pid;
+    const pid_t pid = testing::testServerPid();
     ASSERT_GT(pid, 0);
 
     Settings settings;

@@ -3,11 +3,6 @@
 // This test kills its own server, so it runs in a process of its own.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-
-#include <chrono>
-#include <fstream>
-#include <thread>
 
 #include "app/RunDriver.h"
 #include "gamedb/Error.h"
@@ -19,19 +14,11 @@ namespace {
 
 const bool serverReady = testing::useTestServer();
 
-void killAndWait(pid_t pid)
-{
-    kill(pid, SIGKILL);
-    for (int i = 0; i < 1000 && kill(pid, 0) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 TEST(LostConnection, ServerKilledMidResultFailsTheRunAfterTheSummary)
 {
     if (!serverReady)
         GTEST_SKIP() << "no test server: run this test through ctest";
-    pid_t pid = 0;
-    std::ifstream(std::string(std::getenv("QUARNEL_TEST_SERVER_DIR")) + "/mysqld.pid") >> pid;
+    const pid_t pid = testing::testServerPid();
     ASSERT_GT(pid, 0);
 
     Settings settings;
@@ -42,7 +29,7 @@ TEST(LostConnection, ServerKilledMidResultFailsTheRunAfterTheSummary)
     view.thresholdValue = 999999;  // no game lines: only the empty ones and the summary
     view.onRow = [pid](testing::RecordingView& v) {
         if (v.rowsRead == 2500)
-            killAndWait(pid);
+            testing::killAndWait(pid);
     };
     try {
         driver.btnGoClick(view);

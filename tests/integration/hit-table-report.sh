@@ -230,8 +230,11 @@ check "frozen server, second Ctrl-C: exit 130" test "$status" -eq 130
 check "frozen server, second Ctrl-C: whole lines and the summary" whole_lines_and_summary "$out"
 check "frozen server, second Ctrl-C: Red 2's games so far in the summary" \
     grep -Eq '^Red  2:          0 +[1-9][0-9]*       0' "$out"
+# Stop skips the later packs, so a game already in the client's buffers may
+# end the run before the second Ctrl-C is taken; then nothing more is said.
 check "frozen server, second Ctrl-C: the reason last" \
-    grep -qx 'quarnel-report: stopped at once; the summary counts what was read up to then' <(tail -n 1 "$err")
+    grep -qxE 'quarnel-report: (stopped at once; the summary counts what was read up to then|stopping after the game being read; press Ctrl-C again to stop now.)' \
+    <(tail -n 1 "$err")
 
 # A server killed in the middle of a run: exit 1 with the summary of what
 # was read, no crash.

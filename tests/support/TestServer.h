@@ -4,9 +4,13 @@
 // process. Returns false when no test server is running.
 #pragma once
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace quarnel::testing {
 
@@ -29,6 +33,23 @@ inline bool useTestServer()
         found = true;
     }
     return found;
+}
+
+// The process number of the test server, or 0.
+inline pid_t testServerPid()
+{
+    pid_t pid = 0;
+    if (const char* dir = std::getenv("QUARNEL_TEST_SERVER_DIR"))
+        std::ifstream(std::string(dir) + "/mysqld.pid") >> pid;
+    return pid;
+}
+
+// Kills a server at once and waits until it is gone.
+inline void killAndWait(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    for (int i = 0; i < 1000 && kill(pid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace quarnel::testing
