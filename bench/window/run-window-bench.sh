@@ -6,6 +6,8 @@
 #           120k no-hit lines;
 #   nohit:  a line-heavy arena, 75k rows giving 100k lines, threshold 1: the
 #           pane's cost per line, with next to no rows to hide it.
+# Then the 5M sample through the embedded engine, on the stopped server's data
+# directory (the headless runs on a copy: one process at a time may open it).
 # The window runs under Xvfb at 96 dpi. Prints the medians of the wall times,
 # their ratio, the longest gap between two events the window handles during
 # a run, and the time from a press of Stop halfway through a run to its end.
@@ -60,3 +62,18 @@ echo "== 5M rows, 120k no-hit lines"
 bench --settings "$server/dead.conf" --threshold 1
 echo "== 75k rows, 100k no-hit lines"
 bench --settings "$server/nohit.conf" --threshold 1
+
+"$root/scripts/mariadb-test-server.sh" stop "$server"
+rm -rf "$server/data-copy"
+cp -a "$server/data" "$server/data-copy"
+for copy in "" -copy; do
+    cat >"$server/embedded$copy.conf" <<CONF
+[EventLogSettings]
+Database=vx_big
+[EmbeddedMySQL]
+DataDir=$server/data$copy
+CONF
+done
+echo "== 5M rows, few lines, embedded engine"
+bench --protocol mysqld-5 --settings "$server/embedded.conf" \
+    --report-settings "$server/embedded-copy.conf" --threshold 30

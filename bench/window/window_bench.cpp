@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -35,7 +36,11 @@ using namespace quarnel;
 
 struct Options {
     QString settingsFile;
+    // The headless runs' settings: an embedded engine's database cannot be
+    // open in two processes, so they may read a copy.
+    QString reportSettingsFile;
     QString protocol = "mysql";
+    QString host = "localhost";
     int threshold = 30;
     int repeat = 3;
     QString report;
@@ -91,6 +96,7 @@ std::pair<double, long> windowRun(const Options& options, gamedb::DriverLoader l
 {
     TForm1 form(loadSettings(options.settingsFile), std::move(loader));
     form.findChild<QComboBox*>("Protocol")->setCurrentText(options.protocol);
+    form.findChild<QLineEdit*>("HostName")->setText(options.host);
     form.findChild<QSpinBox*>("Threshold")->setValue(options.threshold);
     form.show();
     QCoreApplication::processEvents();
@@ -109,9 +115,9 @@ double headlessRun(const Options& options)
     report.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    report.start(options.report, {"--protocol", options.protocol, "--threshold",
-                                  QString::number(options.threshold), "--settings",
-                                  options.settingsFile});
+    report.start(options.report, {"--protocol", options.protocol, "--host", options.host,
+                                  "--threshold", QString::number(options.threshold),
+                                  "--settings", options.reportSettingsFile});
     if (!report.waitForFinished(-1) || report.exitCode() != 0) {
         std::fprintf(stderr, "quarnel-report failed: %s\n",
                      report.readAllStandardError().constData());
@@ -136,8 +142,12 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--settings")
             options.settingsFile = args[i + 1];
+        else if (args[i] == "--report-settings")
+            options.reportSettingsFile = args[i + 1];
         else if (args[i] == "--protocol")
             options.protocol = args[i + 1];
+        else if (args[i] == "--host")
+            options.host = args[i + 1];
         else if (args[i] == "--threshold")
             options.threshold = args[i + 1].toInt();
         else if (args[i] == "--repeat")
@@ -147,10 +157,13 @@ int main(int argc, char** argv)
     }
     if (options.settingsFile.isEmpty() || options.report.isEmpty()) {
         std::fputs("usage: quarnel-window-bench --settings FILE --report QUARNEL_REPORT"
-                   " [--protocol P] [--threshold N] [--repeat R]\n",
+                   " [--report-settings FILE] [--protocol P] [--host H] [--threshold N]"
+                   " [--repeat R]\n",
                    stderr);
         return 2;
     }
+    if (options.reportSettingsFile.isEmpty())
+        options.reportSettingsFile = options.settingsFile;
 
     std::vector<double> window, headless, windowCpu, headlessCpu;
     long lines = 0;
