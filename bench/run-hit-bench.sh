@@ -169,6 +169,7 @@ for mode in "${modes[@]}"; do
         protocol=firebird-2.0
     else
         "$root/scripts/firebird-test-server.sh" stop "$server"
+        echo "Server stopped after $SECONDS s"
         host=localhost
         protocol=firebirdd-2.0
     fi
@@ -284,3 +285,4 @@ growth() {  # program
 }
 echo "Peak RSS growth 0.5M -> 5M through the server: quarnel-report $(growth report) MB" \
     "(target flat, <= 1 MB: $(verdict "$(growth report)" 1)), raw_hit_loop $(growth raw) MB"
+echo "The benchmark took $SECONDS s."
