@@ -7,7 +7,8 @@
 #                          its own security database with the SYSDBA password
 #                          QUARNEL_TEST_PASSWORD (default: the factory one)
 #                          and its own lock folder. Writes DIR/env with the
-#                          port and the root.
+#                          port and the root. QUARNEL_FIREBIRD_CONF holds
+#                          more lines for its firebird.conf.
 #   stop DIR               stops it (SIGKILL when it ignores SIGTERM).
 #   create DIR FILE SQL    creates the database FILE afresh with the embedded
 #                          engine of DIR's root and runs the isql script SQL
@@ -47,6 +48,7 @@ SecurityDatabase = $dir/security.fdb
 IpcName = quarnel_test_$port
 ServerMode = Super
 UdfAccess = None
+${QUARNEL_FIREBIRD_CONF:-}
 CONF
     : >"$dir/root/databases.conf"
 }

@@ -11,7 +11,11 @@ stop_pid_file() {
         kill "$pid" 2>/dev/null || true
         kill -CONT "$pid" 2>/dev/null || true  # a test may have left it stopped
         for _ in $(seq $(($2 * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null || true
+        if kill -0 "$pid" 2>/dev/null; then
+            kill -9 "$pid" 2>/dev/null || true
+            # It holds its databases' file locks until it is gone.
+            for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        fi
     fi
     rm -f "$1"
 }
