@@ -7,13 +7,14 @@
 #   nohit:  a line-heavy arena, 75k rows giving 100k lines, threshold 1: the
 #           pane's cost per line, with next to no rows to hide it.
 # Then the 5M sample through the embedded engine, on the stopped server's data
-# directory (the headless runs on a copy: one process at a time may open it).
+# directory (the headless runs on a copy: one process at a time may open it),
+# and, given a 5M hit table, the same through a Firebird server and embedded.
 # The window runs under Xvfb at 96 dpi. Prints the medians of the wall times,
 # their ratio, the longest gap between two events the window handles during
 # a run, and the time from a press of Stop halfway through a run to its end.
 set -euo pipefail
 
-usage() { echo "usage: $0 [-r REPETITIONS]" >&2; exit 2; }
+usage() { echo "usage: $0 [-r REPETITIONS] [HIT_TABLE_FILE]" >&2; exit 2; }
 repetitions=3
 while getopts r: option; do
     case $option in
@@ -22,7 +23,11 @@ while getopts r: option; do
     esac
 done
 shift $((OPTIND - 1))
-[[ $# -eq 0 ]] || usage
+[[ $# -le 1 ]] || usage
+# A hit-table database of about 5M rows, as bench/run-hit-bench.sh DATA_DIR
+# leaves it (DATA_DIR/hits-5m.fdb): run through a Firebird server and the
+# embedded engine too.
+hit_table=${1:+$(realpath "$1")}
 
 here=$(dirname "$(realpath "$0")")
 root=$(dirname "$(dirname "$here")")
@@ -77,3 +82,29 @@ done
 echo "== 5M rows, few lines, embedded engine"
 bench --protocol mysqld-5 --settings "$server/embedded.conf" \
     --report-settings "$server/embedded-copy.conf" --threshold 30
+
+[[ -n $hit_table ]] || exit 0
+firebird=$build/bench-window-firebird
+trap '"$root/scripts/firebird-test-server.sh" stop "$firebird"' EXIT
+cp "$hit_table" "$build/hits-window.fdb"
+cp "$hit_table" "$build/hits-report.fdb"
+for copy in window report; do
+    cat >"$build/hits-$copy.conf" <<CONF
+[HitTableSettings]
+Database=$build/hits-$copy.fdb
+User=SYSDBA
+Password=${QUARNEL_TEST_PASSWORD:-quillbone}
+CONF
+done
+QUARNEL_FIREBIRD_CONF="DefaultDbCachePages = 65536" \
+    "$root/scripts/firebird-test-server.sh" start "$firebird"
+# shellcheck disable=SC1091
+source "$firebird/env"
+echo "== 5M hit records, few lines, Firebird server"
+bench --protocol firebird-2.0 --host "127.0.0.1/$QUARNEL_FIREBIRD_PORT" \
+    --settings "$build/hits-window.conf" --threshold 30
+"$root/scripts/firebird-test-server.sh" stop "$firebird"
+echo "== 5M hit records, few lines, embedded Firebird"
+bench --protocol firebirdd-2.0 --settings "$build/hits-window.conf" \
+    --report-settings "$build/hits-report.conf" --threshold 30
+rm -f "$build/hits-window.fdb" "$build/hits-report.fdb"
