@@ -25,6 +25,8 @@ shift $((OPTIND - 1))
 [[ $# -le 1 ]] || usage
 
 root=$(dirname "$(dirname "$(realpath "$0")")")
+# shellcheck disable=SC1091
+source "$root/bench/bench-common.sh"
 build=$root/build-bench
 password=${QUARNEL_TEST_PASSWORD:-tulipcar}
 export QUARNEL_TEST_PASSWORD=$password
@@ -135,20 +137,7 @@ for size in "${sizes[@]}"; do
         "$database" "$password" >"$work/$database.ini"
 done
 
-# --- Measurements ------------------------------------------------------------
-# Prints "wall user sys maxrss_kb" for one run of the command, its output
-# discarded. Bash's time gives milliseconds; GNU time adds the peak RSS.
-measure() {
-    local TIMEFORMAT='%3R %3U %3S' times rss
-    times=$( { time /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null 2>"$work/stderr"; } 2>&1 ) \
-        || { cat "$work/stderr" >&2; echo "$1 failed" >&2; exit 1; }
-    rss=$(tail -n 1 "$work/rss")
-    echo "$times $rss"
-}
 
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 declare -A result rows
 for size in "${sizes[@]}"; do
@@ -184,35 +173,18 @@ for size in "${sizes[@]}"; do
     for ((i = 1; i <= runs_wanted; i++)); do
         # Alternate the order so that neither program always runs second.
         if ((i % 2)); then
-            measure "$report" --settings "$settings" >>"$work/report.runs"
-            measure "$raw_loop" "$database" root "$password" >>"$work/raw.runs"
+            measure /dev/null "$report" --settings "$settings" >>"$work/report.runs"
+            measure /dev/null "$raw_loop" "$database" root "$password" >>"$work/raw.runs"
         else
-            measure "$raw_loop" "$database" root "$password" >>"$work/raw.runs"
-            measure "$report" --settings "$settings" >>"$work/report.runs"
+            measure /dev/null "$raw_loop" "$database" root "$password" >>"$work/raw.runs"
+            measure /dev/null "$report" --settings "$settings" >>"$work/report.runs"
         fi
     done
-    # Each pair ran back to back under the same load from the rest of the machine.
-    result[paired,$name]=$(paste -d' ' "$work/report.runs" "$work/raw.runs" |
-        awk '{ print $1 / $5 }' | median)
-    result[runs,$name]=$runs_wanted
-    for program in report raw; do
-        runs=$work/$program.runs
-        result[$program,$name,wall]=$(awk '{ print $1 }' "$runs" | median)
-        result[$program,$name,spread]=$(sort -g "$runs" | awk 'NR == 1 { min = $1 } { max = $1 }
-            END { printf "%.3f-%.3f", min, max }')
-        result[$program,$name,cpu]=$(awk '{ print $2 + $3 }' "$runs" | median)
-        result[$program,$name,rss]=$(awk '{ print $4 / 1024 }' "$runs" | median)
-    done
+    record_figures "$name"
 done
 
-# --- Figures -----------------------------------------------------------------
-verdict() {  # value limit
-    awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'
-}
-ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
-}
 
+# --- Figures -----------------------------------------------------------------
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo "Medians of ${result[runs,0.5M]} (0.5M) and ${result[runs,5M]} (5M) runs of each program;" \

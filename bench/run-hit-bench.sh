@@ -28,6 +28,8 @@ shift $((OPTIND - 1))
 [[ $# -le 1 ]] || usage
 
 root=$(dirname "$(dirname "$(realpath "$0")")")
+# shellcheck disable=SC1091
+source "$root/bench/bench-common.sh"
 build=$root/build-bench
 password=${QUARNEL_TEST_PASSWORD:-quillbone}
 export QUARNEL_TEST_PASSWORD=$password
@@ -117,22 +119,7 @@ for size in "${sizes[@]}"; do
     echo "$games $generator_hash" >"$marker"
 done
 
-# --- Measurements ------------------------------------------------------------
-# Prints "wall user sys maxrss_kb" for one run of the command, its output
-# going to the file OUTPUT. Bash's time gives milliseconds; GNU time adds
-# the peak RSS.
-measure() {  # OUTPUT COMMAND...
-    local TIMEFORMAT='%3R %3U %3S' times rss output=$1
-    shift
-    times=$( { time /usr/bin/time -f '%M' -o "$work/rss" "$@" >"$output" 2>"$work/stderr"; } 2>&1 ) \
-        || { cat "$work/stderr" >&2; echo "$1 failed" >&2; exit 1; }
-    rss=$(tail -n 1 "$work/rss")
-    echo "$times $rss"
-}
 
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # The report's counts table as "pack L1 L2 L3 L4 L5 total" in pack order;
 # the location columns are the table's columns 1 to 5, and 0 and 6 must be 0.
@@ -224,29 +211,12 @@ for mode in "${modes[@]}"; do
             echo "$mode $name: both read ${rows[$key]} rows; hits per pack and location agree" \
                 "($(awk '$1 == "total" { print $5 }' "$work/raw.txt") hits)"
         done
-        # Each pair ran back to back under the same load from the rest of the machine.
-        result[paired,$key]=$(paste -d' ' "$work/report.runs" "$work/raw.runs" |
-            awk '{ print $1 / $5 }' | median)
-        result[runs,$key]=$runs_wanted
-        for program in report raw; do
-            runs=$work/$program.runs
-            result[$program,$key,wall]=$(awk '{ print $1 }' "$runs" | median)
-            result[$program,$key,spread]=$(sort -g "$runs" | awk 'NR == 1 { min = $1 } { max = $1 }
-                END { printf "%.3f-%.3f", min, max }')
-            result[$program,$key,cpu]=$(awk '{ print $2 + $3 }' "$runs" | median)
-            result[$program,$key,rss]=$(awk '{ print $4 / 1024 }' "$runs" | median)
-        done
+        record_figures "$key"
     done
 done
 
-# --- Figures -----------------------------------------------------------------
-verdict() {  # value limit
-    awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'
-}
-ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
-}
 
+# --- Figures -----------------------------------------------------------------
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo "Medians of ${result[runs,server,0.5M]} (0.5M) and ${result[runs,server,5M]} (5M) runs of" \

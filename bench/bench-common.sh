@@ -1,0 +1,48 @@
+# shellcheck shell=bash
+# Sourced by the benchmarks: timing one run, medians, and the figures of a
+# pair of programs. They use $work, a scratch folder, and fill the
+# associative array `result`.
+
+# --- Measurements ------------------------------------------------------------
+# Prints "wall user sys maxrss_kb" for one run of the command, its output
+# going to the file OUTPUT. Bash's time gives milliseconds; GNU time adds
+# the peak RSS.
+measure() {  # OUTPUT COMMAND...
+    local TIMEFORMAT='%3R %3U %3S' times rss output=$1
+    shift
+    times=$( { time /usr/bin/time -f '%M' -o "$work/rss" "$@" >"$output" 2>"$work/stderr"; } 2>&1 ) \
+        || { cat "$work/stderr" >&2; echo "$1 failed" >&2; exit 1; }
+    rss=$(tail -n 1 "$work/rss")
+    echo "$times $rss"
+}
+
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# record_figures KEY: the medians of $work/report.runs and $work/raw.runs
+# (lines of "wall user sys maxrss_kb", the pairs in the same order) under
+# result[...,KEY,...], with $runs_wanted as the number of runs.
+record_figures() {
+    local key=$1 program runs
+    # Each pair ran back to back under the same load from the rest of the machine.
+    result[paired,$key]=$(paste -d' ' "$work/report.runs" "$work/raw.runs" |
+        awk '{ print $1 / $5 }' | median)
+    result[runs,$key]=$runs_wanted
+    for program in report raw; do
+        runs=$work/$program.runs
+        result[$program,$key,wall]=$(awk '{ print $1 }' "$runs" | median)
+        result[$program,$key,spread]=$(sort -g "$runs" | awk 'NR == 1 { min = $1 } { max = $1 }
+            END { printf "%.3f-%.3f", min, max }')
+        result[$program,$key,cpu]=$(awk '{ print $2 + $3 }' "$runs" | median)
+        result[$program,$key,rss]=$(awk '{ print $4 / 1024 }' "$runs" | median)
+    done
+}
+
+# --- Figures -----------------------------------------------------------------
+verdict() {  # value limit
+    awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'
+}
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
+}
