@@ -118,17 +118,27 @@ const FirebirdApi& loadLibrary()
 
 // ---- Status vectors ------------------------------------------------------
 
-bool hasCode(const ISC_STATUS* status, ISC_STATUS code)
+// Calls visit(kind, value) for each argument of a status vector until it
+// returns true; returns whether one did. A counted string (isc_arg_cstring)
+// takes two places, its length and its text; visit sees the text.
+template <typename Visit>
+bool findArgument(const ISC_STATUS* status, Visit visit)
 {
     for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
         const ISC_STATUS kind = *p++;
-        if (kind == isc_arg_gds && *p == code)
-            return true;
         if (kind == isc_arg_cstring)
-            ++p;  // length, then the text
-        ++p;
+            ++p;
+        if (visit(kind, *p++))
+            return true;
     }
     return false;
+}
+
+bool hasCode(const ISC_STATUS* status, ISC_STATUS code)
+{
+    return findArgument(status, [code](ISC_STATUS kind, ISC_STATUS value) {
+        return kind == isc_arg_gds && value == code;
+    });
 }
 
 // An open that failed because the file is not there. A remote server sends
@@ -137,18 +147,12 @@ bool isMissingFile(const ISC_STATUS* status)
 {
     if (!hasCode(status, isc_io_error))
         return false;
-    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
-        const ISC_STATUS kind = *p++;
-        if ((kind == isc_arg_unix && *p == ENOENT) ||
-            (kind == isc_arg_win32 && (*p == 2 || *p == 3)) ||  // file or path not found
-            (kind == isc_arg_interpreted &&
-             std::strcmp(reinterpret_cast<const char*>(*p), "No such file or directory") == 0))
-            return true;
-        if (kind == isc_arg_cstring)
-            ++p;
-        ++p;
-    }
-    return false;
+    return findArgument(status, [](ISC_STATUS kind, ISC_STATUS value) {
+        return (kind == isc_arg_unix && value == ENOENT) ||
+               (kind == isc_arg_win32 && (value == 2 || value == 3)) ||  // file or path not found
+               (kind == isc_arg_interpreted &&
+                std::strcmp(reinterpret_cast<const char*>(value), "No such file or directory") == 0);
+    });
 }
 
 bool isNetworkFailure(const ISC_STATUS* status)
@@ -263,21 +267,22 @@ std::string displayValue(const Column& column)
 
 // ---- The attachment --------------------------------------------------------
 
-// The first number argument after `code` in a status vector, or -1.
+// The number argument `which` (0 for the first) after `code` in a status
+// vector, or -1.
 long numberAfter(const ISC_STATUS* status, ISC_STATUS code, int which)
 {
     bool seen = false;
-    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
-        const ISC_STATUS kind = *p++;
+    long found = -1;
+    findArgument(status, [&](ISC_STATUS kind, ISC_STATUS value) {
         if (kind == isc_arg_gds)
-            seen = seen || *p == code;
-        else if (kind == isc_arg_number && seen && which-- == 0)
-            return static_cast<long>(*p);
-        if (kind == isc_arg_cstring)
-            ++p;
-        ++p;
-    }
-    return -1;
+            seen = seen || value == code;
+        else if (kind == isc_arg_number && seen && which-- == 0) {
+            found = static_cast<long>(value);
+            return true;
+        }
+        return false;
+    });
+    return found;
 }
 
 bool isWindowsPath(const std::string& path)
