@@ -117,14 +117,14 @@ struct Link {
 class MariaDbCursor final : public TextCursor {
 public:
     MariaDbCursor(Link& link, MYSQL_RES* result)
-        : link_(link), api_(link.api), mysql_(link.mysql), result_(result), lastReturn_(seconds())
+        : link_(link), result_(result), lastReturn_(seconds())
     {
-        const unsigned count = api_.num_fields(result_);
+        const unsigned count = link_.api.num_fields(result_);
         names_.reserve(count);
         for (unsigned i = 0; i < count; ++i)
-            names_.emplace_back(api_.fetch_field_direct(result_, i)->name);
+            names_.emplace_back(link_.api.fetch_field_direct(result_, i)->name);
     }
-    ~MariaDbCursor() override { api_.free_result(result_); }
+    ~MariaDbCursor() override { link_.api.free_result(result_); }
 
     int columnCount() const override { return static_cast<int>(names_.size()); }
     std::string_view columnName(int column) const override { return names_[column]; }
@@ -132,14 +132,14 @@ public:
     bool fetch() override
     {
         const long start = seconds();
-        row_ = api_.fetch_row(result_);
+        row_ = link_.api.fetch_row(result_);
         if (row_) {
-            lengths_ = api_.fetch_lengths(result_);
+            lengths_ = link_.api.fetch_lengths(result_);
             lastReturn_ = start;
             return true;
         }
         // A NULL row is either the end or a failure such as a lost connection.
-        if (api_.errnum(mysql_) != 0)
+        if (link_.api.errnum(link_.mysql) != 0)
             link_.fail("Reading the query result failed", start, lastReturn_);
         return false;
     }
@@ -153,8 +153,6 @@ protected:
 
 private:
     Link& link_;
-    const MariaDbApi& api_;
-    MYSQL* mysql_;
     MYSQL_RES* result_;
     MYSQL_ROW row_ = nullptr;
     unsigned long* lengths_ = nullptr;
