@@ -1,7 +1,23 @@
 # shellcheck shell=bash
-# Sourced by the benchmarks: timing one run, medians, and the figures of a
-# pair of programs. They use $work, a scratch folder, and fill the
-# associative array `result`.
+# Sourced by the benchmarks, after they set $root: the build, timing one
+# run, medians, and the figures of a pair of programs. These use $work, a
+# scratch folder, and fill the associative array `result`.
+
+# build_for_bench BUILD_DIR TARGET: what the project needs and GNU time
+# installed, the project built in BUILD_DIR, and the benchmark's TARGET.
+build_for_bench() {
+    "$root/scripts/setup.sh"
+    if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok installed'; then
+        local sudo=()
+        [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+        "${sudo[@]}" apt-get update -qq
+        # Through env, so that sudo does not drop it.
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+            --no-install-recommends time >/dev/null
+    fi
+    BUILD_DIR=$1 "$root/scripts/build.sh"
+    cmake --build "$1" --target "$2" >/dev/null
+}
 
 # --- Measurements ------------------------------------------------------------
 # Prints "wall user sys maxrss_kb" for one run of the command, its output

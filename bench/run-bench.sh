@@ -36,16 +36,7 @@ export QUARNEL_TEST_PASSWORD=$password
 sizes=("0.5M 490 $((3 * repetitions))" "5M 4900 $repetitions")
 
 # --- Install and build -------------------------------------------------------
-"$root/scripts/setup.sh"
-if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok installed'; then
-    sudo=()
-    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        time >/dev/null
-fi
-BUILD_DIR=$build "$root/scripts/build.sh"
-cmake --build "$build" --target raw_loop >/dev/null
+build_for_bench "$build" raw_loop
 report=$build/src/app/quarnel-report
 raw_loop=$build/bench/raw_loop
 
