@@ -20,7 +20,20 @@ void Connection::connect()
     checkHostName(params_.hostName, protocolTakesPort(params_.protocol));
     // Loaded once per protocol and kept: an embedded engine cannot start twice.
     auto driver = loader_(params_.protocol);
-    auto session = driver->connect(params_);
+    ConnectInterrupt interrupt;
+    {
+        const std::lock_guard lock(sessionGuard_);
+        connecting_ = &interrupt;
+    }
+    const struct Done {
+        Connection& connection;
+        ~Done()
+        {
+            const std::lock_guard lock(connection.sessionGuard_);
+            connection.connecting_ = nullptr;
+        }
+    } done{*this};
+    auto session = driver->connect(params_, interrupt);
     const std::lock_guard lock(sessionGuard_);
     session_ = std::move(session);
     driver_ = std::move(driver);
@@ -43,6 +56,8 @@ void Connection::interrupt()
     const std::lock_guard lock(sessionGuard_);
     if (session_)
         session_->interrupt();
+    else if (connecting_)
+        connecting_->interrupt();
 }
 
 Session& Connection::session()

@@ -46,8 +46,10 @@ public:
     bool connected() const { return session_ != nullptr; }
 
     // Makes a call that waits for the server fail at once, and every later
-    // one until disconnect(). May be called from another thread (not from
-    // a signal handler); does nothing when not connected.
+    // one until disconnect(). During connect() it cuts the connect short
+    // where the driver can (see ConnectInterrupt). May be called from
+    // another thread (not from a signal handler); does nothing when neither
+    // connecting nor connected.
     void interrupt();
 
     // REQUIRES: connected().
@@ -59,9 +61,11 @@ private:
     DriverLoader loader_;
     ConnectionParams params_;
     std::shared_ptr<Driver> driver_;
-    // Guards session_ against interrupt() from another thread.
+    // Guards session_ and connecting_ against interrupt() from another thread.
     std::mutex sessionGuard_;
     std::unique_ptr<Session> session_;
+    // The connect in progress, if any.
+    ConnectInterrupt* connecting_ = nullptr;
     std::vector<ReadOnlyQuery*> queries_;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -62,10 +63,58 @@ public:
     virtual void interrupt() noexcept {}
 };
 
+// Lets another thread end a connect that is still waiting. The connecting
+// driver installs a canceller for as long as it can cut its connect short
+// (a network connect: shut its socket down); an embedded engine's start
+// cannot be cut short and installs none.
+class ConnectInterrupt {
+public:
+    // Another thread, any time: marks the connect interrupted and runs the
+    // canceller, if one is installed. Returns whether one was, that is,
+    // whether the connect will end soon. Not for signal handlers.
+    bool interrupt() noexcept
+    {
+        const std::lock_guard lock(guard_);
+        interrupted_ = true;
+        if (!cancel_)
+            return false;
+        cancel_();
+        return true;
+    }
+    bool interrupted() const noexcept
+    {
+        const std::lock_guard lock(guard_);
+        return interrupted_;
+    }
+    // The connecting thread. A canceller installed after an interrupt runs
+    // at once. REQUIRES: `cancel` is noexcept in effect and quick.
+    void setCanceller(std::function<void()> cancel)
+    {
+        const std::lock_guard lock(guard_);
+        cancel_ = std::move(cancel);
+        if (interrupted_ && cancel_)
+            cancel_();
+    }
+    void clearCanceller()
+    {
+        const std::lock_guard lock(guard_);
+        cancel_ = nullptr;
+    }
+
+private:
+    mutable std::mutex guard_;
+    bool interrupted_ = false;
+    std::function<void()> cancel_;
+};
+
 class Driver {
 public:
     virtual ~Driver() = default;
-    virtual std::unique_ptr<Session> connect(const ConnectionParams& params) = 0;
+    // Opens a session. A driver that can cut its connect short installs a
+    // canceller in `interrupt` while it waits, and fails with
+    // InterruptedError once it has been used.
+    virtual std::unique_ptr<Session> connect(const ConnectionParams& params,
+                                             ConnectInterrupt& interrupt) = 0;
 };
 
 // Chooses and loads the driver for a protocol name.

@@ -45,6 +45,12 @@ public:
     using Error::Error;
 };
 
+// A connect was cut short by ConnectInterrupt::interrupt().
+class InterruptedError : public Error {
+public:
+    using Error::Error;
+};
+
 // The connection or query is used in a state that does not allow it.
 class UsageError : public Error {
 public:

@@ -795,7 +795,7 @@ class FirebirdDriver final : public Driver {
 public:
     FirebirdDriver(const FirebirdApi& api, bool embedded) : api_(api), embedded_(embedded) {}
 
-    std::unique_ptr<Session> connect(const ConnectionParams& params) override
+    std::unique_ptr<Session> connect(const ConnectionParams& params, ConnectInterrupt&) override
     {
         if (embedded_ && isWindowsPath(params.database))
             throw DatabaseError("Cannot open the database " + quoted(params.database) +

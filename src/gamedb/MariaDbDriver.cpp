@@ -301,7 +301,7 @@ public:
             dlsym(library_, "mysql_get_socket"));
     }
 
-    std::unique_ptr<Session> connect(const ConnectionParams& params) override
+    std::unique_ptr<Session> connect(const ConnectionParams& params, ConnectInterrupt&) override
     {
         if (embedded_)
             startEmbedded(params.embeddedDataDir);

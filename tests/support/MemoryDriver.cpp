@@ -67,7 +67,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<gamedb::Session> MemoryDriver::connect(const gamedb::ConnectionParams& params)
+std::unique_ptr<gamedb::Session> MemoryDriver::connect(const gamedb::ConnectionParams& params,
+                                                       gamedb::ConnectInterrupt&)
 {
     lastParams = params;
     ++connects;

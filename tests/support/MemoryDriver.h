@@ -35,7 +35,8 @@ public:
     // Set when a session ends while a cursor of it is still open.
     bool cursorOutlivedSession = false;
 
-    std::unique_ptr<gamedb::Session> connect(const gamedb::ConnectionParams& params) override;
+    std::unique_ptr<gamedb::Session> connect(const gamedb::ConnectionParams& params,
+                                             gamedb::ConnectInterrupt& interrupt) override;
     gamedb::ConnectionParams lastParams;
 };
 

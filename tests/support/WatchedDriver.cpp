@@ -67,11 +67,12 @@ public:
         : inner_(std::move(inner)), hooks_(std::move(hooks))
     {
     }
-    std::unique_ptr<gamedb::Session> connect(const gamedb::ConnectionParams& params) override
+    std::unique_ptr<gamedb::Session> connect(const gamedb::ConnectionParams& params,
+                                             gamedb::ConnectInterrupt& interrupt) override
     {
         if (hooks_.beforeConnect)
             hooks_.beforeConnect();
-        return std::make_unique<WatchedSession>(inner_->connect(params), hooks_);
+        return std::make_unique<WatchedSession>(inner_->connect(params, interrupt), hooks_);
     }
 
 private:
