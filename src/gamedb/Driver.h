@@ -25,6 +25,10 @@ struct ConnectionParams {
     std::string password;
     // Data directory of an embedded engine; unused by client-server protocols.
     std::string embeddedDataDir;
+    // Where Database, User, Password and the data directory came from, as
+    // messages name it ("the settings file /home/…/Quarnel.conf"); empty
+    // when they are the factory values.
+    std::string settingsSource;
     // Seconds to wait for a server to answer a connect, and for each answer
     // during a query: a server that stops answering fails the call then.
     int connectTimeout = 10;
