@@ -1,6 +1,9 @@
 // The walk both pack scans share, tried on each family's rows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+
 #include "gamedb/Error.h"
 #include "unit/PackScanFixture.h"
 

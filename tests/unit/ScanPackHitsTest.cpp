@@ -132,7 +132,8 @@ TEST_F(ScanPackHitsTest, StoredCountsCanOverflowTheGamesCounters)
     };
     const Case cases[] = {
         {"counter",
-         {family.record(2, {maxText, "0", "0", "0", "0"}), family.record(2, {"1", "0", "0", "0", "0"})},
+         {family.record(2, {maxText, "0", "0", "0", "0"}),
+          family.record(2, {"1", "0", "0", "0", "0"})},
          -10, max - 10},
         {"total", {family.record(2, {maxText, "1", "0", "0", "0"})}, 0, max},
     };
