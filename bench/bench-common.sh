@@ -16,6 +16,9 @@ build_for_bench() {
             --no-install-recommends time >/dev/null
     fi
     BUILD_DIR=$1 "$root/scripts/build.sh"
+    # The baselines need the client libraries' development files: say so
+    # plainly if they are missing.
+    cmake -DQUARNEL_BENCH=ON "$1" >/dev/null
     cmake --build "$1" --target "$2" >/dev/null
 }
 

@@ -60,6 +60,7 @@ public:
             throw gamedb::DatabaseError("The query failed: no table for " + sql, 1146);
         return std::make_unique<MemoryCursor>(driver_, found->second);
     }
+    void interrupt() noexcept override { ++driver_.interrupts; }
 
 private:
     MemoryDriver& driver_;

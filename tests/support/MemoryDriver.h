@@ -32,6 +32,8 @@ public:
     int connects = 0;
     int openCursors = 0;
     int openSessions = 0;
+    // Calls of interrupt() on its sessions.
+    int interrupts = 0;
     // Set when a session ends while a cursor of it is still open.
     bool cursorOutlivedSession = false;
 

@@ -55,6 +55,8 @@ public:
             hooks_.beforeOpen();
         return std::make_unique<WatchedCursor>(inner_->openCursor(sql), hooks_);
     }
+    // A stop must reach the wrapped session, or a watched run could not be ended now.
+    void interrupt() noexcept override { inner_->interrupt(); }
 
 private:
     std::unique_ptr<gamedb::Session> inner_;
