@@ -29,6 +29,9 @@ public:
     void setUser(std::string value) { params_.user = std::move(value); }
     void setPassword(std::string value) { params_.password = std::move(value); }
     void setEmbeddedDataDir(std::string value) { params_.embeddedDataDir = std::move(value); }
+    // The settings file the values above came from, named in messages that
+    // send the user there; empty for the factory values.
+    void setSettingsSource(std::string value) { params_.settingsSource = std::move(value); }
     // Whole seconds to wait for a connect, and for each answer during a query.
     void setTimeouts(int connect, int read)
     {
