@@ -37,10 +37,12 @@ using testing::RecordingView;
 // Before the first connection: the client library reads it only once.
 const bool serverReady = testing::useTestServer();
 
-Settings settingsFor(const std::string& database, const std::string& password = "tulipcar")
+Settings settingsFor(const std::string& database, const std::string& password = "tulipcar",
+                     const std::string& source = "")
 {
     Settings settings;
     settings.EventLogSettings = {database, "root", password};
+    settings.source = source;
     return settings;
 }
 
@@ -170,9 +172,16 @@ TEST_F(MariaDbTest, ConnectAndSqlErrorsCarryTheServersMessageAndNumber)
         bool summary;
     };
     const Case cases[] = {
-        {settingsFor("vx_system", "Wr0ng-Pa55word"),
-         {"Access denied for user 'root'", "MySQL error 1045"}, false},
-        {settingsFor("qt_no_such_database"), {"Unknown database", "MySQL error 1049"}, false},
+        {settingsFor("vx_system", "Wr0ng-Pa55word", "/srv/quarnel/Quarnel.conf"),
+         {"Access denied for user 'root'", "MySQL error 1045",
+          "Check User and Password in the [EventLogSettings] group of the settings file "
+          "'/srv/quarnel/Quarnel.conf'."},
+         false},
+        {settingsFor("qt_no_such_database"),
+         {"Unknown database", "MySQL error 1049",
+          "Set Database in the [EventLogSettings] group of the settings file (none was read: "
+          "the factory values apply) to a database of that server."},
+         false},
         {settingsFor("qt_missing_table"),
          {"Table 'qt_missing_table.vx_packs' doesn't exist", "MySQL error 1146"}, true},
         {settingsFor("qt_missing_column"),
