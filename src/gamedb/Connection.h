@@ -52,8 +52,10 @@ public:
     // one until disconnect(). During connect() it cuts the connect short
     // where the driver can (see ConnectInterrupt). May be called from
     // another thread (not from a signal handler); does nothing when neither
-    // connecting nor connected.
-    void interrupt();
+    // connecting nor connected. Returns false only while a connect runs
+    // that cannot be cut short (an embedded engine's start): a caller that
+    // must end soon may then end the process, as nothing was read yet.
+    bool interrupt();
 
     // REQUIRES: connected().
     Session& session();

@@ -90,6 +90,16 @@ public:
     {
         if (interrupt.interrupted())
             throw InterruptedError(interruptedText(params));
+        // Until the connect waits on its socket an interrupt only marks it,
+        // which is checked before it waits; the embedded engine's start
+        // gets no canceller, as nothing can cut it short.
+        const bool stepwise = !embedded_ && api_.canConnectStepwise();
+        if (stepwise)
+            interrupt.setCanceller([] {});
+        const struct Uninstall {
+            ConnectInterrupt& interrupt;
+            ~Uninstall() { interrupt.clearCanceller(); }
+        } uninstall{interrupt};
         if (embedded_)
             engine_->start(params.embeddedDataDir, params.settingsSource);
         else
@@ -108,11 +118,8 @@ public:
             api_.options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
         }
         const long start = coarseSeconds();
-        // The embedded engine's connect does not wait on anything another
-        // thread could end: it gets no canceller.
-        const bool connected = !embedded_ && api_.canConnectStepwise()
-                                   ? connectStepwise(mysql, params, interrupt)
-                                   : connectAtOnce(mysql, params);
+        const bool connected = stepwise ? connectStepwise(mysql, params, interrupt)
+                                        : connectAtOnce(mysql, params);
         if (interrupt.interrupted()) {
             api_.close(mysql);
             throw InterruptedError(interruptedText(params));
@@ -125,9 +132,14 @@ public:
         }
         auto session = makeMariaDbSession(api_, mysql, params.readTimeout);
         if (!embedded_) {
+            Session& prepared = *session;
+            interrupt.setCanceller([&prepared] { prepared.interrupt(); });
             const std::string setting =
                 "SET SESSION net_write_timeout = " + std::to_string(writeWaitSeconds);
-            if (api_.real_query(mysql, setting.data(), setting.size()) != 0)
+            const bool set = api_.real_query(mysql, setting.data(), setting.size()) == 0;
+            if (interrupt.interrupted())
+                throw InterruptedError(interruptedText(params));
+            if (!set)
                 throw DatabaseError("Cannot prepare the connection: " +
                                         serverMessage(api_, mysql) + ".",
                                     static_cast<int>(api_.errnum(mysql)));
@@ -159,10 +171,11 @@ private:
                                     ". Close other programs or raise the limit of open files.",
                                 0);
         api_.options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
+        // Runs at once when an interrupt came before.
         interrupt.setCanceller([&wakeUp] { wakeUp.wake(); });
         const struct Uninstall {
             ConnectInterrupt& interrupt;
-            ~Uninstall() { interrupt.clearCanceller(); }
+            ~Uninstall() { interrupt.setCanceller([] {}); }
         } uninstall{interrupt};
 
         // The library bounds the connect itself; this bound only keeps a

@@ -360,6 +360,7 @@ struct InterruptedConnect {
     bool interruptedError = false;
     // Seconds from the first interrupt to the connect's end.
     double seconds = 0;
+    bool everyInterruptEndsIt = true;
 };
 
 // Connects with a long connect timeout in one thread and interrupts it from
@@ -394,7 +395,8 @@ InterruptedConnect interruptConnect(const char* protocol, const char* host, Wait
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto start = std::chrono::steady_clock::now();
     while (!done) {
-        connection.interrupt();
+        // A network connect can always be cut short.
+        result.everyInterruptEndsIt = connection.interrupt() && result.everyInterruptEndsIt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     connecting.join();
@@ -412,6 +414,7 @@ TEST_F(MariaDbFrozen, AnInterruptEndsAConnectThatWaitsForTheServer)
         const InterruptedConnect run =
             interruptConnect(protocol, "127.0.0.2", [&] { return listener.reached(); });
         EXPECT_TRUE(listener.reached()) << protocol;
+        EXPECT_TRUE(run.everyInterruptEndsIt) << protocol;
         EXPECT_TRUE(run.interruptedError) << protocol << ": " << run.error;
         EXPECT_EQ(run.error, "The connect to database 'vx_system' on '127.0.0.2' was "
                              "interrupted before it was complete: nothing was read.");
@@ -434,6 +437,7 @@ TEST_F(MariaDbFrozen, AnInterruptEndsAConnectThatWaitsForTheServer)
                   std::string::npos)
             << run.error;
         EXPECT_LT(run.seconds, 60) << host;
+        EXPECT_TRUE(run.everyInterruptEndsIt) << host;
     }
 }
 
