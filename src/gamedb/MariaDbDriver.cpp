@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -117,7 +119,7 @@ public:
             api_.options(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
             api_.options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
         }
-        const long start = coarseSeconds();
+        const auto start = std::chrono::steady_clock::now();
         const bool connected = stepwise ? connectStepwise(mysql, params, interrupt)
                                         : connectAtOnce(mysql, params);
         if (interrupt.interrupted()) {
@@ -125,7 +127,9 @@ public:
             throw InterruptedError(interruptedText(params));
         }
         if (!connected) {
-            const std::string message = connectFailure(mysql, params, coarseSeconds() - start);
+            const std::string message = connectFailure(
+                mysql, params,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             const int code = static_cast<int>(api_.errnum(mysql));
             api_.close(mysql);
             throw DatabaseError(message, code);
@@ -245,12 +249,14 @@ private:
                " was interrupted before it was complete: nothing was read.";
     }
 
-    std::string connectFailure(MYSQL* mysql, const ConnectionParams& params, long waited) const
+    std::string connectFailure(MYSQL* mysql, const ConnectionParams& params, double waited) const
     {
         const std::string head = "Cannot connect to database " + quoted(params.database) +
                                  where(params) + " as user " + quoted(params.user) + ": ";
-        if (!embedded_ && waited >= params.connectTimeout)
-            return head + "the server did not answer within " + std::to_string(waited) +
+        // The library's clock and this one may differ by a little.
+        if (!embedded_ && waited + 0.5 >= params.connectTimeout)
+            return head + "the server did not answer within " +
+                   std::to_string(std::lround(waited)) +
                    " s. Check the Database machine and that its database server is running; "
                    "ConnectTimeout in the [Network] settings sets how long to wait.";
         const std::string group = settingsGroup("EventLogSettings", params.settingsSource);

@@ -422,6 +422,27 @@ TEST_F(MariaDbFrozen, AnInterruptEndsAConnectThatWaitsForTheServer)
         EXPECT_LT(run.seconds, 60) << protocol;
     }
 
+    // Without an interrupt, ConnectTimeout still bounds the wait.
+    {
+        const SilentListener listener("127.0.0.2");
+        gamedb::Connection connection;
+        connection.setProtocol("mysql");
+        connection.setHostName("127.0.0.2");
+        connection.setDatabase("vx_system");
+        connection.setUser("root");
+        connection.setTimeouts(2, 120);
+        try {
+            connection.connect();
+            ADD_FAILURE() << "connected to a silent listener";
+        } catch (const gamedb::InterruptedError& error) {
+            ADD_FAILURE() << error.what();
+        } catch (const gamedb::DatabaseError& error) {
+            EXPECT_NE(std::string(error.what()).find("the server did not answer within 2 s"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+
     // The server frozen, through its socket and through TCP.
     const pid_t server = testing::testServerPid();
     ASSERT_GT(server, 0);
