@@ -141,6 +141,8 @@ public:
             const std::string setting =
                 "SET SESSION net_write_timeout = " + std::to_string(writeWaitSeconds);
             const bool set = api_.real_query(mysql, setting.data(), setting.size()) == 0;
+            // Before the session can go, with an error below.
+            interrupt.clearCanceller();
             if (interrupt.interrupted())
                 throw InterruptedError(interruptedText(params));
             if (!set)
