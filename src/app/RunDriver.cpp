@@ -52,6 +52,7 @@ void RunDriver::btnGoClick(RunView& view)
         ZConnection1.setUser(family.User);
         ZConnection1.setPassword(family.Password);
         ZConnection1.setEmbeddedDataDir(settings_.embeddedDataDir);
+        ZConnection1.setSettingsSource(settings_.source);
         ZConnection1.setTimeouts(settings_.connectTimeout, settings_.readTimeout);
         ZConnection1.connect();
 

@@ -289,8 +289,10 @@ Settings loadSettings(const QString& path, MissingFile missing)
         (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
          "/Quarnel/mysqld")
             .toStdString();
-    if (const std::optional<std::string> text = readFile(path, missing))
+    if (const std::optional<std::string> text = readFile(path, missing)) {
         Reader(path, settings).read(*text);
+        settings.source = path.toStdString();
+    }
     return settings;
 }
 

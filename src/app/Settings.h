@@ -33,6 +33,9 @@ struct Settings {
     std::string embeddedDataDir;
     int connectTimeout = 10;
     int readTimeout = 300;
+    // The file these were read from, for messages that send the user
+    // there; empty when no file was read (the factory values).
+    std::string source;
 };
 
 // The settings file could not be opened; the message gives the system's

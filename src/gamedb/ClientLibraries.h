@@ -1,11 +1,6 @@
-// The vendors' client libraries, chosen by protocol name and loaded with
-// dlopen on first use; the program links none of them.
-//
-//   "mysql", "mysql-4.1", "mysql-5"   MariaDB Connector/C, libmariadb.so.3
-//   "mysqld-4.1", "mysqld-5"          embedded MariaDB server, libmariadbd.so.19
-//   "firebird-1.0", "firebird-1.5", "firebird-2.0", "interbase-5", "interbase-6"
-//                                     Firebird client, libfbclient.so.2, network only
-//   "firebirdd-1.5", "firebirdd-2.0"  the same library's embedded engine
+// The vendors' client libraries, chosen by the protocol table's
+// ClientLibrary (Protocols.h) and loaded with dlopen on first use; the
+// program links none of them.
 //
 // A loaded library stays loaded for the life of the process: the embedded
 // engine starts once and can never be started again after it has stopped.
@@ -15,11 +10,37 @@
 #include <string>
 
 #include "Driver.h"
+#include "Protocols.h"
 
 namespace quarnel::gamedb {
 
-// Throws LibraryError for a protocol without a driver or a library that
-// cannot be loaded.
+// The file the dynamic loader looks for, what it is, and the Debian package
+// that installs it.
+struct ClientLibraryFile {
+    const char* file;
+    const char* kind;
+    const char* package;
+};
+
+constexpr ClientLibraryFile clientLibraryFile(ClientLibrary library)
+{
+    switch (library) {
+    case ClientLibrary::mariaDb:
+        return {"libmariadb.so.3", "MariaDB client library", "libmariadb3"};
+    case ClientLibrary::mariaDbEmbedded:
+        return {"libmariadbd.so.19", "embedded MariaDB server library", "libmariadbd19"};
+    case ClientLibrary::firebird:
+    case ClientLibrary::firebirdEmbedded:
+        // The embedded engine is a plugin of the same library (it needs the
+        // firebird3.0-server-core package as well).
+        return {"libfbclient.so.2", "Firebird client library", "libfbclient2"};
+    }
+    return {"", "", ""};
+}
+
+// The driver of the protocol's ClientLibrary, one per library for the
+// whole process. Throws LibraryError for a name that is not in the table
+// (listing the valid ones) or a library that cannot be loaded.
 std::shared_ptr<Driver> loadClientDriver(const std::string& protocol);
 
 // The MariaDB driver over the library at `libraryFile` (a file name dlopen

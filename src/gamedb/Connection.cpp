@@ -51,13 +51,14 @@ void Connection::disconnect()
     }
 }
 
-void Connection::interrupt()
+bool Connection::interrupt()
 {
     const std::lock_guard lock(sessionGuard_);
     if (session_)
         session_->interrupt();
     else if (connecting_)
-        connecting_->interrupt();
+        return connecting_->interrupt();
+    return true;
 }
 
 Session& Connection::session()

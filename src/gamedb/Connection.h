@@ -29,6 +29,9 @@ public:
     void setUser(std::string value) { params_.user = std::move(value); }
     void setPassword(std::string value) { params_.password = std::move(value); }
     void setEmbeddedDataDir(std::string value) { params_.embeddedDataDir = std::move(value); }
+    // The settings file the values above came from, named in messages that
+    // send the user there; empty for the factory values.
+    void setSettingsSource(std::string value) { params_.settingsSource = std::move(value); }
     // Whole seconds to wait for a connect, and for each answer during a query.
     void setTimeouts(int connect, int read)
     {
@@ -49,8 +52,10 @@ public:
     // one until disconnect(). During connect() it cuts the connect short
     // where the driver can (see ConnectInterrupt). May be called from
     // another thread (not from a signal handler); does nothing when neither
-    // connecting nor connected.
-    void interrupt();
+    // connecting nor connected. Returns false only while a connect runs
+    // that cannot be cut short (an embedded engine's start): a caller that
+    // must end soon may then end the process, as nothing was read yet.
+    bool interrupt();
 
     // REQUIRES: connected().
     Session& session();

@@ -1,7 +1,13 @@
 #include "HostName.h"
 
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <string>
+
 #include "Error.h"
 #include "MessageText.h"
+#include "Protocols.h"
 
 namespace quarnel::gamedb {
 
@@ -10,11 +16,6 @@ namespace {
 bool isAlnum(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-bool isHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // Dot-separated labels of letters, digits, '-' and '_', none empty and none
@@ -40,36 +41,31 @@ bool isHostName(std::string_view text)
 
 bool isBracketedIpv6(std::string_view text)
 {
-    if (text.size() < 4 || text.front() != '[' || text.back() != ']')
+    if (text.size() < 3 || text.front() != '[' || text.back() != ']')
         return false;
-    int colons = 0;
-    for (const char c : text.substr(1, text.size() - 2)) {
-        if (c == ':')
-            ++colons;
-        else if (!isHex(c) && c != '.')
-            return false;
-    }
-    return colons >= 2;
+    const std::string address(text.substr(1, text.size() - 2));
+    if (address.find('\0') != std::string::npos)
+        return false;
+    in6_addr parsed;
+    return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
 }
 
+// 1 to 65535 in plain decimal digits, no sign and no leading zero.
 bool isPort(std::string_view text)
 {
-    if (text.empty() || text.size() > 5 || text[0] == '0')
+    if (text.empty() || text[0] < '1' || text[0] > '9')
         return false;
-    long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    return value <= 65535;
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value <= 65535;
 }
 
 }  // namespace
 
 bool protocolTakesPort(std::string_view protocol)
 {
-    return protocol.starts_with("firebird") || protocol.starts_with("interbase");
+    const Protocol* entry = findProtocol(protocol);
+    return entry && entry->takesPort;
 }
 
 void checkHostName(std::string_view host, bool allowPort)

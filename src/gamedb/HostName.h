@@ -15,7 +15,8 @@ namespace quarnel::gamedb {
 // know. Throws UsageError naming the field otherwise.
 void checkHostName(std::string_view host, bool allowPort);
 
-// Whether the protocol's users may add "/port" to the host.
+// Whether the protocol table lets the host end in "/port"; false for a
+// name that is not in it.
 bool protocolTakesPort(std::string_view protocol);
 
 // The host as a resolver takes it: an IPv6 address without its brackets.

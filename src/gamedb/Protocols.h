@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace quarnel::gamedb {
@@ -49,5 +50,13 @@ constexpr const Protocol* findProtocol(std::string_view name)
     }
     return nullptr;
 }
+
+// The names in the table's order, "mysql, mysql-4.1, …, interbase-6", for
+// messages that list the valid ones.
+std::string protocolList();
+
+// The entry named exactly `name`. Throws LibraryError naming the valid
+// ones when there is none.
+const Protocol& protocolNamed(std::string_view name);
 
 }  // namespace quarnel::gamedb

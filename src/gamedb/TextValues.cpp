@@ -1,5 +1,6 @@
 #include "TextValues.h"
 
+#include <charconv>
 #include <string>
 
 #include "Error.h"
@@ -45,28 +46,12 @@ int daysInMonth(int year, int month)
 
 IntegerText readInteger(std::string_view text, std::int32_t& value) noexcept
 {
-    std::size_t pos = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative)
-        pos = 1;
-    if (pos == text.size())
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (stop != end || error == std::errc::invalid_argument)
         return IntegerText::notAnInteger;
-    // Accumulate negatively so that INT32_MIN fits.
-    std::int64_t sum = 0;
-    for (; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        if (c < '0' || c > '9')
-            return IntegerText::notAnInteger;
-        sum = sum * 10 - (c - '0');
-        if (sum < INT32_MIN)
-            return IntegerText::outOfRange;
-    }
-    if (!negative) {
-        if (sum < -INT32_MAX)
-            return IntegerText::outOfRange;
-        sum = -sum;
-    }
-    value = static_cast<std::int32_t>(sum);
+    if (error == std::errc::result_out_of_range)
+        return IntegerText::outOfRange;
     return IntegerText::valid;
 }
 

@@ -1,13 +1,30 @@
 // The database layer and whole runs against the private MariaDB test
 // server: streaming, NULLs, conversions and every kind of error.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <thread>
 
 #include "app/RunDriver.h"
 #include "gamedb/ClientLibraries.h"
 #include "gamedb/Connection.h"
 #include "gamedb/Error.h"
+#include "gamedb/Protocols.h"
 #include "gamedb/ReadOnlyQuery.h"
+#include "gamedb/SharedLibrary.h"
 #include "scan/ScanPackEvents.h"
 #include "support/RunOnce.h"
 #include "support/TestServer.h"
@@ -20,10 +37,12 @@ using testing::RecordingView;
 // Before the first connection: the client library reads it only once.
 const bool serverReady = testing::useTestServer();
 
-Settings settingsFor(const std::string& database, const std::string& password = "tulipcar")
+Settings settingsFor(const std::string& database, const std::string& password = "tulipcar",
+                     const std::string& source = "")
 {
     Settings settings;
     settings.EventLogSettings = {database, "root", password};
+    settings.source = source;
     return settings;
 }
 
@@ -153,9 +172,16 @@ TEST_F(MariaDbTest, ConnectAndSqlErrorsCarryTheServersMessageAndNumber)
         bool summary;
     };
     const Case cases[] = {
-        {settingsFor("vx_system", "Wr0ng-Pa55word"),
-         {"Access denied for user 'root'", "MySQL error 1045"}, false},
-        {settingsFor("qt_no_such_database"), {"Unknown database", "MySQL error 1049"}, false},
+        {settingsFor("vx_system", "Wr0ng-Pa55word", "/srv/quarnel/Quarnel.conf"),
+         {"Access denied for user 'root'", "MySQL error 1045",
+          "Check User and Password in the [EventLogSettings] group of the settings file "
+          "'/srv/quarnel/Quarnel.conf'."},
+         false},
+        {settingsFor("qt_no_such_database"),
+         {"Unknown database", "MySQL error 1049",
+          "Set Database in the [EventLogSettings] group of the settings file (none was read: "
+          "the factory values apply) to a database of that server."},
+         false},
         {settingsFor("qt_missing_table"),
          {"Table 'qt_missing_table.vx_packs' doesn't exist", "MySQL error 1146"}, true},
         {settingsFor("qt_missing_column"),
@@ -228,13 +254,276 @@ TEST(ClientLibraries, MissingLibraryNamesTheFileAndThePackage)
     }
 }
 
-TEST(ClientLibraries, EveryProtocolOfTheListHasADriver)
+TEST(ClientLibraries, EveryProtocolOfTheTableHasTheDriverOfItsLibrary)
 {
-    for (const char* protocol : {"mysql", "mysql-4.1", "mysql-5", "firebird-1.0", "firebird-1.5",
-                                 "firebird-2.0", "firebirdd-1.5", "firebirdd-2.0", "interbase-5",
-                                 "interbase-6"})
-        EXPECT_NE(gamedb::loadClientDriver(protocol), nullptr) << protocol;
-    EXPECT_THROW(gamedb::loadClientDriver("oracle"), gamedb::LibraryError);
+    // One driver per client library: the protocols of one library share it,
+    // and no two libraries share one.
+    std::map<gamedb::ClientLibrary, std::shared_ptr<gamedb::Driver>> byLibrary;
+    std::set<gamedb::Driver*> distinct;
+    for (const gamedb::Protocol& protocol : gamedb::protocols) {
+        const auto driver = gamedb::loadClientDriver(std::string(protocol.name));
+        ASSERT_NE(driver, nullptr) << protocol.name;
+        auto [known, added] = byLibrary.emplace(protocol.library, driver);
+        EXPECT_EQ(known->second, driver) << protocol.name;
+        distinct.insert(driver.get());
+    }
+    EXPECT_EQ(distinct.size(), byLibrary.size());
+    try {
+        gamedb::loadClientDriver("oracle");
+        FAIL() << "loaded a driver for an unknown protocol";
+    } catch (const gamedb::LibraryError& error) {
+        EXPECT_NE(std::string(error.what()).find(gamedb::protocolList()), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(ClientLibraries, EachLibraryIsNamedWithItsPackage)
+{
+    // What a missing library's error tells the user to install.
+    for (const gamedb::Protocol& protocol : gamedb::protocols) {
+        const gamedb::ClientLibraryFile file = gamedb::clientLibraryFile(protocol.library);
+        const std::string package = file.package;
+        switch (protocol.library) {
+        case gamedb::ClientLibrary::mariaDb:
+            EXPECT_EQ(package, "libmariadb3") << protocol.name;
+            break;
+        case gamedb::ClientLibrary::mariaDbEmbedded:
+            EXPECT_EQ(package, "libmariadbd19") << protocol.name;
+            break;
+        default:
+            EXPECT_EQ(package, "libfbclient2") << protocol.name;
+        }
+        // The file really is what the package installs here.
+        const gamedb::SharedLibrary opened(file.file, file.kind, file.package);
+    }
+    try {
+        const gamedb::SharedLibrary missing("libmariadbd-missing.so.19",
+                                            "embedded MariaDB server library", "libmariadbd19");
+        FAIL() << "opened a missing library";
+    } catch (const gamedb::LibraryError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind(
+                      "Cannot load the embedded MariaDB server library libmariadbd-missing.so.19 (",
+                      0),
+                  0u)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("): install the libmariadbd19 package."),
+                  std::string::npos)
+            << error.what();
+    }
+    const gamedb::SharedLibrary client("libmariadb.so.3", "MariaDB client library", "libmariadb3");
+    void (*function)() = nullptr;
+    EXPECT_FALSE(client.bindOptional("mysql_no_such_function", function));
+    EXPECT_EQ(function, nullptr);
+    EXPECT_TRUE(client.bindOptional("mysql_init", function));
+    try {
+        client.bind("mysql_no_such_function", function);
+        FAIL() << "bound a missing function";
+    } catch (const gamedb::LibraryError& error) {
+        EXPECT_STREQ(error.what(),
+                     "The MariaDB client library libmariadb.so.3 lacks the function "
+                     "mysql_no_such_function: it is not a usable MariaDB client library.");
+    }
+}
+
+// ---- A connect that waits, ended from another thread -------------------
+// Run through ctest on a server of their own, which they freeze.
+
+// A loopback listener on `address` and the test server's port that never
+// accepts: the client's connect completes into its backlog, then waits for
+// a greeting that never comes.
+class SilentListener {
+public:
+    explicit SilentListener(const char* address)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where = {};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(static_cast<std::uint16_t>(std::atoi(std::getenv("MYSQL_TCP_PORT"))));
+        inet_pton(AF_INET, address, &where.sin_addr);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || listen(fd_, 8) != 0)
+            ADD_FAILURE() << "cannot listen on " << address << ": " << std::strerror(errno);
+    }
+    ~SilentListener() { ::close(fd_); }
+    // Whether a client's connect has reached the backlog.
+    bool reached() const
+    {
+        pollfd wait = {fd_, POLLIN, 0};
+        return poll(&wait, 1, 0) == 1;
+    }
+
+private:
+    int fd_;
+};
+
+struct InterruptedConnect {
+    std::string error;
+    bool interruptedError = false;
+    // Seconds from the first interrupt to the connect's end.
+    double seconds = 0;
+    bool everyInterruptEndsIt = true;
+};
+
+// Connects with a long connect timeout in one thread and interrupts it from
+// this one, again and again until it ends: an interrupt that comes before
+// the connect waits is harmless, and only one that is lost keeps it
+// waiting for the whole timeout. `waiting` says when to begin.
+template <typename Waiting>
+InterruptedConnect interruptConnect(const char* protocol, const char* host, Waiting waiting)
+{
+    gamedb::Connection connection;
+    connection.setProtocol(protocol);
+    connection.setHostName(host);
+    connection.setDatabase("vx_system");
+    connection.setUser("root");
+    connection.setPassword("tulipcar");
+    connection.setTimeouts(120, 120);
+    InterruptedConnect result;
+    std::atomic<bool> done = false;
+    std::thread connecting([&] {
+        try {
+            connection.connect();
+            result.error = "connected";
+        } catch (const gamedb::InterruptedError& error) {
+            result.error = error.what();
+            result.interruptedError = true;
+        } catch (const Error& error) {
+            result.error = error.what();
+        }
+        done = true;
+    });
+    for (int i = 0; i < 6000 && !done && !waiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto start = std::chrono::steady_clock::now();
+    while (!done) {
+        // A network connect can always be cut short.
+        result.everyInterruptEndsIt = connection.interrupt() && result.everyInterruptEndsIt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    connecting.join();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+class MariaDbFrozen : public MariaDbTest {};
+
+TEST_F(MariaDbFrozen, AnInterruptEndsAConnectThatWaitsForTheServer)
+{
+    // Nothing listens on 127.0.0.2 but this listener.
+    for (const char* protocol : {"mysql", "mysql-4.1", "mysql-5"}) {
+        const SilentListener listener("127.0.0.2");
+        const InterruptedConnect run =
+            interruptConnect(protocol, "127.0.0.2", [&] { return listener.reached(); });
+        EXPECT_TRUE(listener.reached()) << protocol;
+        EXPECT_TRUE(run.everyInterruptEndsIt) << protocol;
+        EXPECT_TRUE(run.interruptedError) << protocol << ": " << run.error;
+        EXPECT_EQ(run.error, "The connect to database 'vx_system' on '127.0.0.2' was "
+                             "interrupted before it was complete: nothing was read.");
+        // Far below the connect timeout, which a lost interrupt waits out.
+        EXPECT_LT(run.seconds, 60) << protocol;
+    }
+
+    // Without an interrupt, ConnectTimeout still bounds the wait.
+    {
+        const SilentListener listener("127.0.0.2");
+        gamedb::Connection connection;
+        connection.setProtocol("mysql");
+        connection.setHostName("127.0.0.2");
+        connection.setDatabase("vx_system");
+        connection.setUser("root");
+        connection.setTimeouts(2, 120);
+        try {
+            connection.connect();
+            ADD_FAILURE() << "connected to a silent listener";
+        } catch (const gamedb::InterruptedError& error) {
+            ADD_FAILURE() << error.what();
+        } catch (const gamedb::DatabaseError& error) {
+            EXPECT_NE(std::string(error.what()).find("the server did not answer within 2 s"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+
+    // The server frozen, through its socket and through TCP.
+    const pid_t server = testing::testServerPid();
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    const struct Resume {
+        pid_t server;
+        ~Resume() { kill(server, SIGCONT); }
+    } resume{server};
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        const InterruptedConnect run = interruptConnect("mysql", host, [] { return true; });
+        EXPECT_TRUE(run.interruptedError) << host << ": " << run.error;
+        EXPECT_NE(run.error.find("was interrupted before it was complete: nothing was read."),
+                  std::string::npos)
+            << run.error;
+        EXPECT_LT(run.seconds, 60) << host;
+        EXPECT_TRUE(run.everyInterruptEndsIt) << host;
+    }
+}
+
+// ---- No server to reach --------------------------------------------------
+// Run through ctest with the default socket pointing where no server is.
+
+class MariaDbNoServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("QUARNEL_TEST_NO_SERVER"))
+            GTEST_SKIP() << "run these tests through ctest";
+    }
+};
+
+// A loopback port nothing listens on, set before the library's first
+// connect, which reads it.
+const bool refusingPort = [] {
+    if (!std::getenv("QUARNEL_TEST_NO_SERVER"))
+        return false;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where = {};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof where;
+    bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length);
+    ::close(fd);
+    setenv("MYSQL_TCP_PORT", std::to_string(ntohs(where.sin_port)).c_str(), 1);
+    return true;
+}();
+
+TEST_F(MariaDbNoServer, MessagesSayWhatToDoAndNameTheSettingsFile)
+{
+    ASSERT_TRUE(refusingPort);
+    struct Case {
+        const char* host;
+        const char* source;
+        std::vector<std::string> inMessage;
+        std::vector<std::string> notInMessage;
+    };
+    const Case cases[] = {
+        {"localhost", "/home/op/.config/Quarnel/Quarnel.conf",
+         {"(MySQL error 2002)", "No MySQL server answered on this machine's default socket",
+          "choose the protocol \"mysqld-5\" and set DataDir in the [EmbeddedMySQL] group of the "
+          "settings file '/home/op/.config/Quarnel/Quarnel.conf'."},
+         {}},
+        {"", "", {"(MySQL error 2002)", "choose the protocol \"mysqld-5\"",
+                  "settings file (none was read: the factory values apply)."}, {}},
+        {"127.0.0.1", "/etc/q.conf",
+         {"Can't connect to server on '127.0.0.1' (111)",
+          "No MySQL server answered: check that it is running", "Database machine field"},
+         {"mysqld-5"}},
+    };
+    for (const Case& c : cases) {
+        Settings settings = settingsFor("vx_system");
+        settings.source = c.source;
+        const RunResult run = runOn(settings, c.host);
+        for (const auto& part : c.inMessage)
+            EXPECT_NE(run.error.find(part), std::string::npos) << part << "\n" << run.error;
+        for (const auto& part : c.notInMessage)
+            EXPECT_EQ(run.error.find(part), std::string::npos) << part << "\n" << run.error;
+        EXPECT_EQ(run.error.find("tulipcar"), std::string::npos) << run.error;
+        EXPECT_TRUE(run.lines.empty());
+    }
 }
 
 }  // namespace

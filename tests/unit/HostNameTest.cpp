@@ -8,7 +8,7 @@ namespace quarnel::gamedb {
 namespace {
 
 struct HostCase {
-    const char* host;
+    std::string_view host;
     bool event;     // accepted for the MariaDB protocols
     bool hitTable;  // accepted for the Firebird and InterBase protocols
 };
@@ -46,6 +46,23 @@ TEST(CheckHostName, AcceptsHostsAndRefusesWhatALibraryWouldReadAsMore)
         {"::1", false, false},
         {"[::1", false, false},
         {"[localhost]", false, false},
+        // Brackets hold exactly one IPv6 address.
+        {"[1::2::3]", false, false},
+        {"[1:2:3:4:5:6:7:8:9]", false, false},
+        {"[12345::1]", false, false},
+        {"[::1%eth0]", false, false},
+        {"[::g]", false, false},
+        {"[]", false, false},
+        {"[:]", false, false},
+        {"[1.2.3.4]", false, false},
+        {std::string_view("[::1\0]", 6), false, false},
+        {"[1::2::3]/3050", false, false},
+        {"localhost/+3050", false, false},
+        {"localhost/ 3050", false, false},
+        {"localhost/3050x", false, false},
+        {"localhost/99999999999999999999", false, false},
+        {"localhost/65535", false, true},
+        {"localhost/1", false, true},
         {"C:\\db", false, false},
         {"localhost:/db.fdb", false, false},
     };
@@ -62,14 +79,6 @@ TEST(CheckHostName, AcceptsHostsAndRefusesWhatALibraryWouldReadAsMore)
             }
         }
     }
-}
-
-TEST(CheckHostName, PortsOnlyForTheFirebirdFamily)
-{
-    EXPECT_FALSE(protocolTakesPort("mysql"));
-    EXPECT_FALSE(protocolTakesPort("mysqld-5"));
-    for (const char* protocol : {"firebird-1.0", "firebirdd-2.0", "interbase-5", "interbase-6"})
-        EXPECT_TRUE(protocolTakesPort(protocol)) << protocol;
 }
 
 TEST(Quoted, EscapesControlCharactersAndCutsLongText)

@@ -240,5 +240,13 @@ TEST_F(SettingsTest, DefaultFileHonoursXdgConfigHome)
     EXPECT_EQ(defaultSettingsFile(), dir.path() + "/Quarnel/Quarnel.conf");
 }
 
+// Messages that send the user to a setting name this file.
+TEST_F(SettingsTest, RemembersTheFileItWasReadFrom)
+{
+    EXPECT_EQ(loadSettings(dir.filePath("none.conf")).source, "");
+    const QString file = write("[Network]\nReadTimeout=60\n");
+    EXPECT_EQ(loadSettings(file).source, file.toStdString());
+}
+
 }  // namespace
 }  // namespace quarnel

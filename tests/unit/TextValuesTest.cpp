@@ -17,14 +17,33 @@ TEST(ParseInteger, ReadsTheWholeSigned32BitRange)
 
 TEST(ParseInteger, RejectsWhatIsNotAnInt32)
 {
-    for (const char* text : {"", "-", "1.5", " 1", "1 ", "abc", "2147483648", "-2147483649",
-                             "99999999999999999999"}) {
+    const std::pair<const char*, IntegerText> cases[] = {
+        {"", IntegerText::notAnInteger},
+        {"-", IntegerText::notAnInteger},
+        {"+1", IntegerText::notAnInteger},
+        {"1.5", IntegerText::notAnInteger},
+        {" 1", IntegerText::notAnInteger},
+        {"1 ", IntegerText::notAnInteger},
+        {"abc", IntegerText::notAnInteger},
+        {"0x10", IntegerText::notAnInteger},
+        // Too many digits, followed by what is no digit: not an integer at all.
+        {"99999999999x", IntegerText::notAnInteger},
+        {"2147483648", IntegerText::outOfRange},
+        {"-2147483649", IntegerText::outOfRange},
+        {"99999999999999999999", IntegerText::outOfRange},
+    };
+    for (const auto& [text, status] : cases) {
+        std::int32_t value = 42;
+        EXPECT_EQ(readInteger(text, value), status) << "'" << text << "'";
         try {
             parseInteger(text, "Event_Type");
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const ConversionError& error) {
-            EXPECT_NE(std::string(error.what()).find("Event_Type"), std::string::npos)
-                << error.what();
+            const std::string message = error.what();
+            EXPECT_NE(message.find("Event_Type"), std::string::npos) << message;
+            EXPECT_EQ(message.find("32-bit integer range") != std::string::npos,
+                      status == IntegerText::outOfRange)
+                << message;
         }
     }
 }

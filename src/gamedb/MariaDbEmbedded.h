@@ -1,0 +1,39 @@
+// The embedded MariaDB server inside this process: started once, on one
+// data directory, read-only wherever the engine allows it. The engine
+// cannot be started twice in a process, not even after a failed start, so
+// one object per process keeps what happened.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "MariaDbApi.h"
+#include "PrivateDirectory.h"
+
+namespace quarnel::gamedb {
+
+class EmbeddedEngine {
+public:
+    explicit EmbeddedEngine(const MariaDbApi& api) : api_(api) {}
+    EmbeddedEngine(const EmbeddedEngine&) = delete;
+    EmbeddedEngine& operator=(const EmbeddedEngine&) = delete;
+
+    // Starts the engine on `dataDir`, or does nothing when it already runs
+    // there. `settingsSource` is where DataDir came from, for messages.
+    // Throws UsageError for a folder that is no usable data directory or
+    // another one than the engine runs on, LibraryError when the engine
+    // fails to start (then and ever after). Cannot be cut short.
+    void start(const std::string& dataDir, const std::string& settingsSource);
+
+private:
+    void checkDataDir(const std::string& dataDir, const std::string& settingsSource) const;
+    std::string startFailure(const std::string& dataDir, const std::string& engineText) const;
+
+    const MariaDbApi& api_;
+    bool started_ = false;
+    std::string dataDir_;
+    std::string failure_;
+    std::unique_ptr<PrivateDirectory> temporary_;
+};
+
+}  // namespace quarnel::gamedb

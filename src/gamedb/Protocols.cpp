@@ -1,0 +1,46 @@
+#include "Protocols.h"
+
+#include "ClientLibraries.h"
+#include "Error.h"
+#include "MessageText.h"
+
+namespace quarnel::gamedb {
+
+std::string protocolList()
+{
+    std::string list;
+    for (const Protocol& protocol : protocols) {
+        if (!list.empty())
+            list += ", ";
+        list += protocol.name;
+    }
+    return list;
+}
+
+const Protocol& protocolNamed(std::string_view name)
+{
+    if (const Protocol* protocol = findProtocol(name))
+        return *protocol;
+    throw LibraryError("Unknown database protocol " + quoted(name) + ": choose one of " +
+                       protocolList() + ".");
+}
+
+std::shared_ptr<Driver> loadClientDriver(const std::string& protocol)
+{
+    const ClientLibrary library = protocolNamed(protocol).library;
+    switch (library) {
+    case ClientLibrary::mariaDb:
+    case ClientLibrary::mariaDbEmbedded: {
+        const ClientLibraryFile file = clientLibraryFile(library);
+        return loadMariaDbDriver(file.file, file.package,
+                                 library == ClientLibrary::mariaDbEmbedded);
+    }
+    case ClientLibrary::firebird:
+        return loadFirebirdDriver(false);
+    case ClientLibrary::firebirdEmbedded:
+        return loadFirebirdDriver(true);
+    }
+    throw LibraryError("No driver for the database protocol " + quoted(protocol) + ".");
+}
+
+}  // namespace quarnel::gamedb
