@@ -93,10 +93,12 @@ void FirebirdAttachment::attach(const std::string& target, const std::vector<cha
         return;
     }
     server_ = resolveServer(params_.hostName);
+    std::set<ino_t> before;
+    if (!socketInodes(before))
+        failToBound(errno);
     {
         const std::lock_guard lock(socketsGuard_);
-        if (!socketInodes(socketsBefore_))
-            failToBound(errno);
+        socketsBefore_ = std::move(before);
     }
     try {
         watchdog_.emplace([this] { cutConnection(); });
