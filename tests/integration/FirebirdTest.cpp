@@ -267,9 +267,10 @@ TEST_P(FirebirdTest, ReadingLeavesEveryPageButHeaderAndInventoryAlone)
     std::erase_if(protocol, [](char c) { return !std::isalnum(c); });
     for (const std::string fixture : {"old-versions", "past-sweep"}) {
         SCOPED_TRACE(fixture);
-        // Measured: a server that opens a file past its sweep interval for
-        // the first time sweeps it, whatever our attachment asks (a second
-        // open of the same file does not). That sweep is not ours to stop.
+        // A server that first opens a file past its sweep interval starts
+        // a sweep from an internal attachment of its own, made while it
+        // checks the login, before ours exists (its trace shows the sweeper
+        // attach before ours): not ours to stop.
         if (!GetParam().embedded && fixture == "past-sweep")
             continue;
         const std::string file = databaseFile(fixture + "-" + protocol);
