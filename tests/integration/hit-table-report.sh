@@ -150,10 +150,13 @@ for _ in $(seq 100); do
         break
     fi
 done
+# With a connect timeout of 300 s, any answer within a minute is the refusal.
+patient=$(conf patient "$server/db/arena.fdb")
+printf '[Network]\nConnectTimeout=300\n' >>"$patient"
 start=$(date +%s%N)
 expect_failure closed-port "Cannot open the database .* on '127\.0\.0\.1/$closed_port' .*no Firebird server answered" \
-    none --protocol firebird-2.0 --host "127.0.0.1/$closed_port" --settings "$sample"
-check "closed port: refused within 5 s" test $((($(date +%s%N) - start) / 1000000)) -lt 5000
+    none --protocol firebird-2.0 --host "127.0.0.1/$closed_port" --settings "$patient"
+check "closed port: refused long before the connect timeout" test $((($(date +%s%N) - start) / 1000000)) -lt 60000
 
 # A file that another program has open, a server or another embedded run:
 # the embedded engine refuses it at once, and says so.
