@@ -13,18 +13,29 @@
 #   create DIR FILE SQL    creates the database FILE afresh with the embedded
 #                          engine of DIR's root and runs the isql script SQL
 #                          in it, from SQL's folder. A dialect-1 database when
-#                          the script's first line is "-- dialect 1".
+#                          the script's first line is "-- dialect 1"; a line
+#                          "-- sweep interval N" sets that sweep interval.
+#   garbage DIR FILE       through DIR's running server, updates and deletes
+#                          rows of FILE's W5Hits and W5Games while another
+#                          attachment still sees the old ones, so that their
+#                          old record versions stay in the file.
+#
+# The server runs under a UTF-8 locale, and has a second user ZOE whose
+# password is QUARNEL_TEST_UMLAUT_PASSWORD (default 'Grüße-Ärger').
 #
 # The system's own server and security database are never touched.
 set -euo pipefail
 # shellcheck disable=SC1091
 source "$(dirname "$(realpath "$0")")/test-server-common.sh"
 
-usage() { echo "usage: $0 start|stop DIR | create DIR FILE SQLFILE" >&2; exit 2; }
-[[ $# -eq 2 || ( $# -eq 4 && $1 == create ) ]] || usage
+usage() { echo "usage: $0 start|stop DIR | create DIR FILE SQLFILE | garbage DIR FILE" >&2; exit 2; }
+[[ $# -eq 2 || ( $# -eq 4 && $1 == create ) || ( $# -eq 3 && $1 == garbage ) ]] || usage
 action=$1
 dir=$(realpath -m "$2")
 password=${QUARNEL_TEST_PASSWORD:-quillbone}
+umlaut_password=${QUARNEL_TEST_UMLAUT_PASSWORD:-Grüße-Ärger}
+# Names and passwords are UTF-8 bytes, whatever the caller's locale.
+export LC_ALL=C.UTF-8
 system_root=/usr/lib/x86_64-linux-gnu/firebird/3.0
 
 stop_server() { stop_pid_file "$dir/firebird.pid" 10; }
@@ -67,9 +78,10 @@ start)
     make_root "$port"
     # A fresh database serves as the security database: the user manager
     # creates its table there on the first CREATE USER.
-    embedded_isql >"$dir/setup.log" 2>&1 <<SQL || { cat "$dir/setup.log" >&2; exit 1; }
+    embedded_isql -ch UTF8 >"$dir/setup.log" 2>&1 <<SQL || { cat "$dir/setup.log" >&2; exit 1; }
 CREATE DATABASE '$dir/security.fdb';
 CREATE OR ALTER USER SYSDBA PASSWORD '$password';
+CREATE OR ALTER USER ZOE PASSWORD '$umlaut_password';
 COMMIT;
 SQL
     FIREBIRD=$dir/root FIREBIRD_LOCK=$dir/lock /usr/sbin/firebird >"$dir/server.log" 2>&1 &
@@ -110,6 +122,34 @@ INPUT '$sql';
 COMMIT;
 SQL
     )
+    interval=$(sed -n 's/^-- sweep interval \([0-9][0-9]*\)$/\1/p' "$sql")
+    if [[ -n $interval ]]; then
+        FIREBIRD=$dir/root FIREBIRD_LOCK=$dir/lock gfix -h "$interval" -user SYSDBA "$file"
+    fi
+    ;;
+garbage)
+    # shellcheck disable=SC1091
+    source "$dir/env"
+    file=$(realpath "$3")
+    remote=(isql-fb -q -b -user SYSDBA -password "$password" "127.0.0.1/$QUARNEL_FIREBIRD_PORT:$file")
+    fifo=$dir/garbage.fifo
+    rm -f "$fifo" "$dir/garbage.out"
+    mkfifo "$fifo"
+    "${remote[@]}" <"$fifo" >"$dir/garbage.out" 2>&1 &
+    holder=$!
+    exec 4>"$fifo"
+    echo "SET TRANSACTION SNAPSHOT; SELECT 'holding' FROM RDB\$DATABASE;" >&4
+    for _ in $(seq 300); do grep -q holding "$dir/garbage.out" && break; sleep 0.1; done
+    grep -q holding "$dir/garbage.out" || { cat "$dir/garbage.out" >&2; exit 1; }
+    "${remote[@]}" <<SQL
+DELETE FROM W5Games WHERE MOD(Game_ID, 3) = 0;
+UPDATE W5Hits SET Location_1 = Location_1 + 1 WHERE MOD(Game_ID, 2) = 0;
+COMMIT;
+SQL
+    echo "COMMIT;" >&4
+    exec 4>&-
+    wait "$holder"
+    rm -f "$fifo"
     ;;
 *)
     usage

@@ -9,9 +9,11 @@
 #include "MainForm.h"
 #include "Settings.h"
 #include "StandardStreams.h"
+#include "gamedb/FirebirdLockFolder.h"
 
 int main(int argc, char** argv)
 {
+    quarnel::gamedb::prepareFirebirdLockFolder();  // before any thread starts
     quarnel::ensureStandardStreams();
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("quarnel"));

@@ -22,6 +22,7 @@
 #include "StandardStreams.h"
 #include "StatusLine.h"
 #include "gamedb/Error.h"
+#include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/TextValues.h"
 #include "scan/RunState.h"
 #include "scan/UserLocale.h"
@@ -236,6 +237,7 @@ bool parseThreshold(const std::string& text, std::int32_t& value)
 
 int main(int argc, char** argv)
 {
+    quarnel::gamedb::prepareFirebirdLockFolder();  // before any thread starts
     quarnel::ensureStandardStreams();
     // A closed pipe is a failed write like any other, reported with exit 1.
     std::signal(SIGPIPE, SIG_IGN);

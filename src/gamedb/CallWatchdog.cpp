@@ -47,6 +47,13 @@ bool CallWatchdog::end() noexcept
     return true;
 }
 
+void CallWatchdog::cutShort() noexcept
+{
+    std::int64_t deadline = deadline_.load(std::memory_order_relaxed);
+    if (deadline > 0)
+        deadline_.compare_exchange_strong(deadline, 1, std::memory_order_relaxed);
+}
+
 void CallWatchdog::watch()
 {
     std::unique_lock lock(wakeGuard_);

@@ -29,6 +29,9 @@ public:
     // Marks its end. Returns whether the limit was reached: then the action
     // has run, and has finished by the time end() returns.
     bool end() noexcept;
+    // Any thread: lets the call in flight, if any, reach its limit now, so
+    // that the action runs within moments.
+    void cutShort() noexcept;
 
 private:
     void watch();

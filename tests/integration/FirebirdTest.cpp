@@ -4,10 +4,13 @@
 // and killed. Cases after which the process must still end normally run in
 // a child process of their own.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,8 +20,10 @@
 #include <functional>
 #include <thread>
 
+#include "gamedb/ClientLibraries.h"
 #include "gamedb/Connection.h"
 #include "gamedb/Error.h"
+#include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/ReadOnlyQuery.h"
 
 namespace quarnel::gamedb {
@@ -50,6 +55,14 @@ std::string serverHost()
 std::string databaseFile(const std::string& name)
 {
     return std::string(serverDir()) + "/db/" + name + ".fdb";
+}
+
+// The pid of the server of serverDir().
+pid_t serverPid()
+{
+    pid_t pid = 0;
+    std::ifstream(std::string(serverDir()) + "/firebird.pid") >> pid;
+    return pid;
 }
 
 struct Target {
@@ -169,18 +182,222 @@ TEST_P(FirebirdTest, ValuesNullsAndDatesReadAsTheirTypes)
     EXPECT_TRUE(query.eof());
 }
 
+TEST_P(FirebirdTest, WholeNumbersInOtherColumnsReadAsIntegers)
+{
+    auto connection = connectionTo(GetParam(), databaseFile("values"));
+    connection->connect();
+    ReadOnlyQuery query(*connection);
+    query.setSql("SELECT * FROM W5Whole ORDER BY Id");
+    query.open();
+    const Field columns[] = {query.field("Label"), query.field("Price"), query.field("Ratio"),
+                             query.field("Share")};
+    const struct {
+        std::int32_t values[4];
+    } whole[] = {{{5, 5, 5, 5}}, {{INT32_MIN, -21474836, INT32_MIN, -1024}}};
+    for (const auto& row : whole) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(query.integer(columns[i]), row.values[i]) << "column " << i;
+        query.next();
+    }
+    EXPECT_EQ(errorOf([&] { query.integer(columns[0]); }),
+              "Cannot read the value '5.5' of column LABEL as an integer.");
+    EXPECT_EQ(errorOf([&] { query.integer(columns[1]); }),
+              "Cannot read the value '5.50' of column PRICE as an integer.");
+    EXPECT_EQ(errorOf([&] { query.integer(columns[2]); }),
+              "Cannot read the value '5.5' of column RATIO as an integer.");
+    query.next();
+    EXPECT_EQ(errorOf([&] { query.integer(columns[0]); }),
+              "The value '2147483648' of column LABEL lies outside the 32-bit integer range.");
+    EXPECT_EQ(errorOf([&] { query.integer(columns[2]); }),
+              "The value '3000000000' of column RATIO lies outside the 32-bit integer range.");
+    EXPECT_EQ(errorOf([&] { query.integer(columns[3]); }),
+              "The value '3000000000' of column SHARE lies outside the 32-bit integer range.");
+}
+
 TEST_P(FirebirdTest, DialectOneDateReadsAsDateAndTime)
 {
     auto connection = connectionTo(GetParam(), databaseFile("dialect1"));
     connection->connect();
     ReadOnlyQuery query(*connection);
-    query.setSql("SELECT Game_ID, Start_Time FROM W5Games ORDER BY Game_ID");
+    query.setSql("SELECT Game_ID, Start_Time, Hits FROM W5Games ORDER BY Game_ID");
     query.open();
     const Field start = query.field("start_time");
     EXPECT_EQ(query.integer(query.field("game_id")), 7);
     EXPECT_EQ(query.dateTime(start), (DateTime{2026, 10, 1, 14, 40, 5}));
+    // NUMERIC(15,0) of dialect 1, a double.
+    EXPECT_EQ(query.integer(query.field("hits")), 12);
     query.next();
     EXPECT_EQ(query.dateTime(start), DateTime::dayZero());
+    EXPECT_EQ(errorOf([&] { query.integer(query.field("hits")); }),
+              "The value '3000000000' of column HITS lies outside the 32-bit integer range.");
+}
+
+// ---- What a run may change in the file -------------------------------------
+
+// The page size and the pages of a database file.
+std::vector<std::string> pagesOf(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t size = static_cast<unsigned char>(bytes[16]) |
+                             static_cast<unsigned char>(bytes[17]) << 8;
+    std::vector<std::string> pages;
+    for (std::size_t at = 0; size && at < bytes.size(); at += size)
+        pages.push_back(bytes.substr(at, size));
+    return pages;
+}
+
+// Whether a process has the file open.
+bool holdsFile(pid_t pid, const std::string& file)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (std::filesystem::read_symlink(entry.path(), error) == file)
+            return true;
+    return false;
+}
+
+TEST_P(FirebirdTest, ReadingLeavesEveryPageButHeaderAndInventoryAlone)
+{
+    // The page types that may change: the header, whose counters every
+    // attachment moves, and the transaction inventory.
+    constexpr char header = 1, inventory = 3;
+    std::string protocol = GetParam().protocol;
+    std::erase_if(protocol, [](char c) { return !std::isalnum(c); });
+    for (const std::string fixture : {"old-versions", "past-sweep"}) {
+        SCOPED_TRACE(fixture);
+        // A server that first opens a file past its sweep interval starts
+        // a sweep from an internal attachment of its own, made while it
+        // checks the login, before ours exists (its trace shows the sweeper
+        // attach before ours): not ours to stop.
+        if (!GetParam().embedded && fixture == "past-sweep")
+            continue;
+        const std::string file = databaseFile(fixture + "-" + protocol);
+        std::filesystem::copy_file(databaseFile(fixture), file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const auto before = pagesOf(file);
+        {
+            auto connection = connectionTo(GetParam(), file);
+            connection->connect();
+            ReadOnlyQuery query(*connection);
+            for (int pack = 0; pack < 60; ++pack) {
+                query.setSql("SELECT H.Game_ID, H.Location_1, H.Location_2, H.Location_3, "
+                             "H.Location_4, H.Location_5, G.Start_Time FROM W5Hits H JOIN "
+                             "W5Games G ON H.Game_ID = G.Game_ID WHERE H.HitOn_ID = " +
+                             std::to_string(pack) + " ORDER BY H.Game_ID");
+                for (query.open(); !query.eof(); query.next())
+                    query.integer(query.field("Location_1"));
+                query.close();
+            }
+        }
+        // A server writes until its last attachment to the file, a sweep's
+        // included, has gone.
+        const pid_t server = serverPid();
+        for (int i = 0; !GetParam().embedded && holdsFile(server, file) && i < 600; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto after = pagesOf(file);
+        ASSERT_EQ(after.size(), before.size());
+        std::string changed;
+        for (std::size_t page = 0; page < before.size(); ++page)
+            if (before[page] != after[page] && after[page][0] != header &&
+                after[page][0] != inventory)
+                changed += " " + std::to_string(page) + " (type " +
+                           std::to_string(static_cast<int>(after[page][0])) + ")";
+        EXPECT_EQ(changed, "") << "pages changed";
+    }
+}
+
+// ---- Names and passwords ------------------------------------------------------
+
+TEST_P(FirebirdTest, NonAsciiPathAndPasswordWork)
+{
+    const std::filesystem::path folder = std::filesystem::path(serverDir()) / "db" / "Zoë";
+    std::filesystem::create_directories(folder);
+    std::string protocol = GetParam().protocol;
+    std::erase_if(protocol, [](char c) { return !std::isalnum(c); });
+    const std::string file = (folder / ("Ärger-" + protocol + ".fdb")).string();
+    std::filesystem::copy_file(databaseFile("values"), file,
+                               std::filesystem::copy_options::overwrite_existing);
+    // The test runs under the C locale; the names are UTF-8 all the same.
+    auto connection = connectionTo(GetParam(), file, "Grüße-Ärger");
+    connection->setUser("ZOE");
+    connection->connect();
+    ReadOnlyQuery query(*connection);
+    query.setSql("SELECT COUNT(*) AS Tables FROM RDB$DATABASE");
+    query.open();
+    EXPECT_EQ(query.integer(query.field("Tables")), 1);
+    query.close();
+    connection->disconnect();
+
+    connection->setPassword("Grüsse-Ärger");
+    const std::string error = errorOf([&] { connection->connect(); });
+    if (GetParam().embedded)
+        EXPECT_EQ(error, "");  // the engine in-process trusts its user
+    else
+        EXPECT_CONTAINS(error, "the user name or password is wrong");
+    EXPECT_EQ(error.find("Grüsse"), std::string::npos) << error;
+}
+
+TEST_P(FirebirdTest, DatabaseTooLongForTheAttachIsRefused)
+{
+    // Cut to 16 bits, the length would name only the values file.
+    const std::string database = databaseFile("values") + std::string(65536, '/');
+    auto connection = connectionTo(GetParam(), database);
+    const std::string error = errorOf([&] { connection->connect(); });
+    EXPECT_CONTAINS(error, "The Database value is " + std::to_string(database.size()) +
+                               " bytes long, more than the 32767 that Firebird's attach can "
+                               "carry: set Database in the [HitTableSettings] group of the "
+                               "settings file");
+    EXPECT_FALSE(connection->connected());
+
+    // Straight to the driver, with the settings file that messages name.
+    ConnectionParams params = connectionTo(GetParam(), databaseFile("values"))->params();
+    params.password = std::string(256, 'p');
+    params.settingsSource = "the settings file /home/op/.config/Quarnel.conf";
+    ConnectInterrupt interrupt;
+    EXPECT_EQ(errorOf([&] { loadFirebirdDriver(GetParam().embedded)->connect(params, interrupt); }),
+              "The password is 256 bytes long, more than the 255 that Firebird's connection "
+              "settings can carry: shorten it in the [HitTableSettings] group of the settings "
+              "file /home/op/.config/Quarnel.conf.");
+}
+
+TEST_F(FirebirdTest, EmbeddedDatabaseWithAColonSaysWhy)
+{
+    for (const std::string database :
+         {serverHost() + ":" + databaseFile("values"), std::string(serverDir()) + "/co:lon/a.fdb"}) {
+        auto connection = connectionTo(embedded, database);
+        const std::string error = errorOf([&] { connection->connect(); });
+        EXPECT_CONTAINS(error, "reads the text before a ':' in Database as the name of a server");
+        EXPECT_EQ(error.find("not installed"), std::string::npos) << error;
+    }
+}
+
+TEST_F(FirebirdTest, ReadOnlyFileTellsWhatTheEngineNeeds)
+{
+    const std::string folder = std::string(serverDir()) + "/read-only";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/arena.fdb";
+    std::filesystem::copy_file(databaseFile("values"), file,
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod(folder.c_str(), 0755);
+    chmod(file.c_str(), 0444);
+    // Root may write any file: the child becomes another user first.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0) {
+                if (setgid(65534) != 0 || setuid(65534) != 0)
+                    std::exit(3);
+                unsetenv("FIREBIRD_LOCK");
+                prepareFirebirdLockFolder();
+            }
+            auto connection = connectionTo(embedded, file);
+            std::fputs(errorOf([&] { connection->connect(); }).c_str(), stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "the embedded engine needs write access to the file, even only to read it.*"
+        "gfix -mode read_only");
 }
 
 TEST_P(FirebirdTest, MissingTableAndColumnNameThem)
@@ -275,7 +492,7 @@ TEST_F(FirebirdTest, FileOpenedByTheServerIsRefusedByTheEmbeddedEngine)
 
     auto local = connectionTo(embedded, databaseFile("values"));
     const std::string error = errorOf([&] { local->connect(); });
-    EXPECT_CONTAINS(error, "a running Firebird server has the file open");
+    EXPECT_CONTAINS(error, "another program has the file open");
     EXPECT_CONTAINS(error, "\"firebird-2.0\"");
     // The server's connection is untouched.
     EXPECT_EQ(query.integer(query.field("Id")), 1);
@@ -356,6 +573,99 @@ TEST_F(FirebirdTest, ConnectWaitsAreBounded)
         EXPECT_CONTAINS(error, c.part) << c.name;
         EXPECT_LT(took.count(), c.maxSeconds) << c.name;
     }
+}
+
+TEST_F(FirebirdTest, InterruptEndsAnAttachThatWaits)
+{
+    SilentListener silent(false);
+    auto connection = connectionTo(server, databaseFile("values"));
+    connection->setHostName("127.0.0.1/" + std::to_string(silent.port));
+    connection->setTimeouts(300, 300);
+    std::thread interrupter([&] {
+        // Once the attach's connection is made, and waits for an answer.
+        const int accepted = accept(silent.fd, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        connection->interrupt();
+        close(accepted);
+    });
+    const auto start = Clock::now();
+    std::string error;
+    try {
+        connection->connect();
+    } catch (const InterruptedError& interrupted) {
+        error = interrupted.what();
+    } catch (const Error& other) {
+        error = std::string("not an InterruptedError: ") + other.what();
+    }
+    const std::chrono::duration<double> took = Clock::now() - start;
+    interrupter.join();
+    EXPECT_EQ(error, "Connecting to the database '" + databaseFile("values") +
+                         "' on '127.0.0.1/" + std::to_string(silent.port) +
+                         "' was interrupted.");
+    // Far below the 300 s it would wait otherwise.
+    EXPECT_LT(took.count(), 60);
+    EXPECT_FALSE(connection->connected());
+}
+
+TEST_F(FirebirdTest, ConnectTimeoutCutsOnlyTheAttachsOwnSocket)
+{
+    // Another thread's connection, opened while the attach waits, to another
+    // port of the same machine: it must come through the attach's timeout.
+    SilentListener silent(false);
+    SilentListener other(false);
+    int mine = -1, attachs = -1;
+    std::thread neighbour([&] {
+        attachs = accept(silent.fd, nullptr, nullptr);
+        mine = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(other.port));
+        connect(mine, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    });
+    auto connection = connectionTo(server, databaseFile("values"));
+    connection->setHostName("127.0.0.1/" + std::to_string(silent.port));
+    connection->setTimeouts(2, 300);
+    const std::string error = errorOf([&] { connection->connect(); });
+    EXPECT_CONTAINS(error, "did not answer within 2 s");
+    neighbour.join();
+    const int peer = accept(other.fd, nullptr, nullptr);
+    EXPECT_EQ(send(mine, "x", 1, MSG_NOSIGNAL), 1) << "the neighbour's socket was shut down";
+    char received = 0;
+    EXPECT_EQ(recv(peer, &received, 1, 0), 1);
+    close(peer);
+    close(mine);
+    close(attachs);
+}
+
+TEST_F(FirebirdTest, WithoutDescriptorsForTheReadBoundTheConnectFails)
+{
+    EXPECT_EXIT(
+        {
+            // The library warmed up, then only two descriptors left free.
+            auto connection = connectionTo(server, databaseFile("values"));
+            connection->connect();
+            connection->disconnect();
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = 256;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            int highest = -1;
+            while (true) {
+                const int fd = open("/dev/null", O_RDONLY);
+                if (fd < 0)
+                    break;
+                highest = fd;
+            }
+            close(highest);
+            close(highest - 1);
+            const std::string error = errorOf([&] { connection->connect(); });
+            std::fprintf(stderr, "%s\n", error.empty() ? "connected without a bound" : error.c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "cannot watch the connection, so a server that stops answering would keep it waiting "
+        "without end.*Raise the limit of open files \\(ulimit -n\\)");
 }
 
 TEST_F(FirebirdTest, MissingEnginePluginNamesItsPackage)
@@ -449,9 +759,7 @@ TEST_F(FirebirdTest, InterruptBetweenCallsOfTheEmbeddedEngineFailsTheNextOne)
 
 pid_t victimPid()
 {
-    pid_t pid = 0;
-    std::ifstream(std::string(serverDir()) + "/firebird.pid") >> pid;
-    return pid;
+    return serverPid();
 }
 
 // Reads the long result until it fails; `midway` runs after the first rows.
@@ -523,6 +831,7 @@ TEST_F(FirebirdVictim, ServerKilledMidReadFailsTheRead)
 
 int main(int argc, char** argv)
 {
+    quarnel::gamedb::prepareFirebirdLockFolder();
     ::testing::InitGoogleTest(&argc, argv);
     // Children start afresh: the client library is loaded at most once.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

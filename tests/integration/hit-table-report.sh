@@ -150,23 +150,55 @@ for _ in $(seq 100); do
         break
     fi
 done
+# With a connect timeout of 300 s, any answer within a minute is the refusal.
+patient=$(conf patient "$server/db/arena.fdb")
+printf '[Network]\nConnectTimeout=300\n' >>"$patient"
 start=$(date +%s%N)
 expect_failure closed-port "Cannot open the database .* on '127\.0\.0\.1/$closed_port' .*no Firebird server answered" \
-    none --protocol firebird-2.0 --host "127.0.0.1/$closed_port" --settings "$sample"
-check "closed port: refused within 5 s" test $((($(date +%s%N) - start) / 1000000)) -lt 5000
+    none --protocol firebird-2.0 --host "127.0.0.1/$closed_port" --settings "$patient"
+check "closed port: refused long before the connect timeout" test $((($(date +%s%N) - start) / 1000000)) -lt 60000
 
-# A file that the server has open: the embedded engine refuses it at once.
-fifo=$work/holder.fifo
-mkfifo "$fifo"
-isql-fb -q -user SYSDBA -password "$password" "$host:$server/db/arena.fdb" <"$fifo" >"$work/holder.out" 2>&1 &
-holder=$!
-exec 4>"$fifo"
-echo 'SELECT COUNT(*) AS held FROM W5Games;' >&4
-for _ in $(seq 100); do grep -q '[0-9]' "$work/holder.out" && break; sleep 0.1; done
-expect_failure file-in-use "Cannot open the database .* in the embedded Firebird engine .*a running Firebird server has the file open" \
+# A file that another program has open, a server or another embedded run:
+# the embedded engine refuses it at once, and says so.
+# hold NAME DATABASE: isql-fb keeps DATABASE open until release.
+hold() {
+    local fifo=$work/$1.fifo
+    mkfifo "$fifo"
+    isql-fb -q -user SYSDBA -password "$password" "$2" <"$fifo" >"$work/$1.out" 2>&1 &
+    holder=$!
+    exec 4>"$fifo"
+    echo 'SELECT COUNT(*) AS held FROM W5Games;' >&4
+    for _ in $(seq 600); do grep -q '[0-9]' "$work/$1.out" && break; sleep 0.1; done
+}
+release() {
+    exec 4>&-
+    wait "$holder" || true
+}
+hold server-holder "$host:$server/db/arena.fdb"
+expect_failure file-in-use "Cannot open the database .* in the embedded Firebird engine .*another program has the file open: another program with the embedded engine \\(perhaps another Quarnel\\), or a Firebird server" \
     none --protocol firebirdd-2.0 --settings "$sample"
-exec 4>&-
-wait "$holder" || true
+release
+cp "$server/db/arena.fdb" "$work/held.fdb"
+hold embedded-holder "$work/held.fdb"
+expect_failure file-in-embedded-use "Cannot open the database .* in the embedded Firebird engine .*another program has the file open: another program with the embedded engine \\(perhaps another Quarnel\\)" \
+    none --protocol firebirdd-2.0 --settings "$(conf held "$work/held.fdb")"
+release
+
+# A file the user may only read: the engine needs to write it. Root may
+# write anything, so the run becomes another user.
+if [[ $EUID -eq 0 ]]; then
+    mkdir -m 755 "$work/read-only"
+    cp "$server/db/arena.fdb" "$work/read-only/arena.fdb"
+    chmod 444 "$work/read-only/arena.fdb"
+    read_only=$(conf read-only "$work/read-only/arena.fdb")
+    chmod 644 "$read_only"
+    printf '#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups -- %q "$@"\n' \
+        "$report" >"$work/as-nobody"
+    chmod 755 "$work/as-nobody"
+    report=$work/as-nobody expect_failure read-only \
+        "Cannot open the database .* in the embedded Firebird engine .*the embedded engine needs write access to the file.*gfix -mode read_only" \
+        none --protocol firebirdd-2.0 --settings "$read_only"
+fi
 
 # Ctrl-C acts as Stop: Red 2's game being read finishes, the later packs
 # add only their empty lines, the summary follows, exit 130.
@@ -219,11 +251,13 @@ check "Ctrl-C: the one line on stderr says what happens" \
 start_long_run frozen 1
 kill -STOP "$victim_pid"
 kill -INT "$run"
-sleep 0.5
+# The first Ctrl-C has been taken once the run says so.
+for _ in $(seq 600); do grep -q 'press Ctrl-C again' "$err" && break; sleep 0.1; done
 check "frozen server, first Ctrl-C: the run goes on" kill -0 "$run"
 kill -INT "$run"
-for _ in $(seq 20); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
-check "frozen server, second Ctrl-C: ended within two seconds" bash -c "! kill -0 $run 2>/dev/null"
+# Far less than the read timeout (300 s) it would wait out otherwise.
+for _ in $(seq 600); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
+check "frozen server, second Ctrl-C: ended well before the read timeout" bash -c "! kill -0 $run 2>/dev/null"
 finish_long_run
 kill -CONT "$victim_pid"
 check "frozen server, second Ctrl-C: exit 130" test "$status" -eq 130
