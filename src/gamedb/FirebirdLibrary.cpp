@@ -1,30 +1,13 @@
 #include "FirebirdLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "Error.h"
+#include "ClientLibraries.h"
+#include "SharedLibrary.h"
 
 namespace quarnel::gamedb {
-
-namespace {
-
-constexpr const char* libraryFile = "libfbclient.so.2";
-
-template <typename F>
-void bind(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    if (!function)
-        throw LibraryError(std::string("The client library ") + libraryFile +
-                           " lacks the function " + name +
-                           ": it is not a usable Firebird client library.");
-}
-
-}  // namespace
 
 const FirebirdApi& loadFirebirdLibrary()
 {
@@ -33,25 +16,23 @@ const FirebirdApi& loadFirebirdLibrary()
     const std::lock_guard lock(guard);
     if (loaded)
         return *loaded;
-    void* library = dlopen(libraryFile, RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        throw LibraryError(std::string("Cannot load the Firebird client library ") + libraryFile +
-                           " (" + dlerror() + "): install the libfbclient2 package.");
+    const ClientLibraryFile names = clientLibraryFile(ClientLibrary::firebird);
+    const SharedLibrary library(std::string(names.file), std::string(names.kind), names.package);
     FirebirdApi api{};
-    bind(library, "isc_attach_database", api.attach_database);
-    bind(library, "isc_detach_database", api.detach_database);
-    bind(library, "isc_start_transaction", api.start_transaction);
-    bind(library, "isc_commit_transaction", api.commit_transaction);
-    bind(library, "isc_rollback_transaction", api.rollback_transaction);
-    bind(library, "isc_dsql_allocate_statement", api.allocate_statement);
-    bind(library, "isc_dsql_prepare", api.prepare);
-    bind(library, "isc_dsql_describe", api.describe);
-    bind(library, "isc_dsql_execute", api.execute);
-    bind(library, "isc_dsql_fetch", api.fetch);
-    bind(library, "isc_dsql_free_statement", api.free_statement);
-    bind(library, "fb_interpret", api.interpret);
-    bind(library, "isc_sqlcode", api.sqlcode);
-    bind(library, "fb_cancel_operation", api.cancel_operation);
+    library.bind("isc_attach_database", api.attach_database);
+    library.bind("isc_detach_database", api.detach_database);
+    library.bind("isc_start_transaction", api.start_transaction);
+    library.bind("isc_commit_transaction", api.commit_transaction);
+    library.bind("isc_rollback_transaction", api.rollback_transaction);
+    library.bind("isc_dsql_allocate_statement", api.allocate_statement);
+    library.bind("isc_dsql_prepare", api.prepare);
+    library.bind("isc_dsql_describe", api.describe);
+    library.bind("isc_dsql_execute", api.execute);
+    library.bind("isc_dsql_fetch", api.fetch);
+    library.bind("isc_dsql_free_statement", api.free_statement);
+    library.bind("fb_interpret", api.interpret);
+    library.bind("isc_sqlcode", api.sqlcode);
+    library.bind("fb_cancel_operation", api.cancel_operation);
     loaded = api;
     return *loaded;
 }

@@ -364,7 +364,7 @@ TEST_P(FirebirdTest, DatabaseTooLongForTheAttachIsRefused)
 
 TEST_F(FirebirdTest, EmbeddedDatabaseWithAColonSaysWhy)
 {
-    for (const std::string database :
+    for (const std::string& database :
          {serverHost() + ":" + databaseFile("values"), std::string(serverDir()) + "/co:lon/a.fdb"}) {
         auto connection = connectionTo(embedded, database);
         const std::string error = errorOf([&] { connection->connect(); });
