@@ -58,9 +58,10 @@ void RunDriver::btnGoClick(RunView& view, const RunExtras& extras)
 
         // From here the summary is printed whatever happens to the scans.
         try {
-            const std::string startFilter = extras.since ? startFilterSql(*extras.since) : "";
-            const ScanContext run{ZReadOnlyQuery1, view,           hitTally,   packLabels,
-                                  locale_,        extras.observer, startFilter};
+            const std::string startFilter =
+                extras.since ? startFilterSql(useEventLog, *extras.since) : "";
+            const ScanContext run{ZReadOnlyQuery1, view,    hitTally,        packLabels,
+                                  locale_,         extras.observer, startFilter};
             for (int n = 0; n < packCount; ++n) {
                 view.packStarted(n);
                 if (useEventLog)

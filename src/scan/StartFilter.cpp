@@ -71,12 +71,15 @@ gamedb::DateTime midnightDaysAgo(int days)
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, 0, 0, 0};
 }
 
-std::string startFilterSql(const gamedb::DateTime& since)
+std::string startFilterSql(bool eventLog, const gamedb::DateTime& since)
 {
-    char text[80];
-    const int length =
-        std::snprintf(text, sizeof text, " AND G.Start_Time >= '%04d-%02d-%02d %02d:%02d:%02d'",
-                      since.year, since.month, since.day, since.hour, since.minute, since.second);
+    // A typed value, not a bare string: Firebird converts a bare string to
+    // the column's type, and a dialect-3 DATE rejects one with a time.
+    char text[96];
+    const int length = std::snprintf(
+        text, sizeof text, " AND G.Start_Time >= CAST('%04d-%02d-%02d %02d:%02d:%02d' AS %s)",
+        since.year, since.month, since.day, since.hour, since.minute, since.second,
+        eventLog ? "DATETIME" : "TIMESTAMP");
     return {text, static_cast<std::size_t>(length)};
 }
 

@@ -19,8 +19,10 @@ std::optional<gamedb::DateTime> parseSince(std::string_view text);
 // Local midnight `days` days before today.
 gamedb::DateTime midnightDaysAgo(int days);
 
-// " AND G.Start_Time >= '<YYYY-MM-DD HH:MM:SS>'", for both families' queries
-// (a NULL start time never passes it).
-std::string startFilterSql(const gamedb::DateTime& since);
+// " AND G.Start_Time >= CAST('<YYYY-MM-DD HH:MM:SS>' AS <type>)" for the
+// queries of a family: DATETIME for the event log, TIMESTAMP for the hit
+// table (also a dialect-1 DATE or a dialect-3 DATE compares with it). A NULL
+// start time never passes it.
+std::string startFilterSql(bool eventLog, const gamedb::DateTime& since);
 
 }  // namespace quarnel

@@ -287,7 +287,10 @@ TEST(StartFilter, ParsesOnlyRealDatesAndTimes)
             EXPECT_EQ(*parsed, *expected) << text;
         }
     }
-    EXPECT_EQ(startFilterSql({2026, 3, 1, 7, 0, 5}), " AND G.Start_Time >= '2026-03-01 07:00:05'");
+    EXPECT_EQ(startFilterSql(true, {2026, 3, 1, 7, 0, 5}),
+              " AND G.Start_Time >= CAST('2026-03-01 07:00:05' AS DATETIME)");
+    EXPECT_EQ(startFilterSql(false, {999, 12, 31, 23, 59, 59}),
+              " AND G.Start_Time >= CAST('0999-12-31 23:59:59' AS TIMESTAMP)");
 }
 
 TEST(StartFilter, GoesBeforeTheOrderOnlyWhenGiven)
