@@ -181,11 +181,7 @@ void ReportFindings::runFailed(const std::string& message)
 
 void ReportFindings::writeDocument() const
 {
-    std::string document;
-    if (options_.format == OutputFormat::json)
-        document = findingsJson(findings_);
-    else if (options_.format == OutputFormat::csv)
-        document = findingsCsv(findings_);
+    const std::string document = findingsDocument(options_.format, findings_);
     std::fwrite(document.data(), 1, document.size(), stdout);
 }
 

@@ -13,12 +13,11 @@
 
 #include "RunDriver.h"
 #include "report/Findings.h"
+#include "report/FindingsWriters.h"
 #include "scan/RunView.h"
 #include "scan/UserLocale.h"
 
 namespace quarnel {
-
-enum class OutputFormat { text, json, csv };
 
 // The status a nightly job acts on under --check.
 constexpr int exitDeadSensor = 3;

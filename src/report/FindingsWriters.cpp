@@ -207,6 +207,16 @@ void appendValidUtf8(std::string& out, std::string_view text)
     }
 }
 
+std::string findingsDocument(OutputFormat format, const Findings& findings)
+{
+    switch (format) {
+    case OutputFormat::json: return findingsJson(findings);
+    case OutputFormat::csv: return findingsCsv(findings);
+    case OutputFormat::text: break;
+    }
+    return {};
+}
+
 std::string findingsJson(const Findings& findings)
 {
     const RunFacts& facts = findings.facts;

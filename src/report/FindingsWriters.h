@@ -14,6 +14,13 @@
 
 namespace quarnel {
 
+// What a run's output is: the report lines, or a document of the findings.
+enum class OutputFormat { text, json, csv };
+
+// The JSON or CSV document; empty for text, whose document is the report
+// lines themselves.
+std::string findingsDocument(OutputFormat format, const Findings& findings);
+
 // The whole document, ending in a line break.
 std::string findingsJson(const Findings& findings);
 
