@@ -65,3 +65,38 @@ verdict() {  # value limit
 ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
 }
+
+# --- Findings outputs ----------------------------------------------------------
+# findings_figures KEY REPORT_COMMAND...: the plain text run against the same
+# run with --format json, then with --digest, $runs_wanted pairs each, back
+# to back in alternating order. Prints each variant's medians and ratios to
+# the plain run, and keeps them under result[...,json|digest,KEY,...] (the
+# plain run's as the "raw" program).
+findings_figures() {
+    local key=$1 variant i
+    shift
+    local -a extra
+    for variant in json digest; do
+        if [[ $variant == json ]]; then extra=(--format json); else extra=(--digest); fi
+        : >"$work/report.runs"
+        : >"$work/raw.runs"
+        for ((i = 1; i <= runs_wanted; i++)); do
+            if ((i % 2)); then
+                measure /dev/null "$@" "${extra[@]}" >>"$work/report.runs"
+                measure /dev/null "$@" >>"$work/raw.runs"
+            else
+                measure /dev/null "$@" >>"$work/raw.runs"
+                measure /dev/null "$@" "${extra[@]}" >>"$work/report.runs"
+            fi
+        done
+        record_figures "$variant,$key"
+        local k=$variant,$key
+        echo "$key ${extra[*]}: wall $(printf %.3f "${result[report,$k,wall]}") s against" \
+            "$(printf %.3f "${result[raw,$k,wall]}") s plain (ratio" \
+            "$(ratio "${result[report,$k,wall]}" "${result[raw,$k,wall]}"), median of paired" \
+            "ratios $(printf %.3f "${result[paired,$k]}"); target <= 1.03), CPU" \
+            "$(printf %.3f "${result[report,$k,cpu]}") s against $(printf %.3f "${result[raw,$k,cpu]}") s" \
+            "(ratio $(ratio "${result[report,$k,cpu]}" "${result[raw,$k,cpu]}")), peak RSS" \
+            "$(printf %.1f "${result[report,$k,rss]}") MB against $(printf %.1f "${result[raw,$k,rss]}") MB"
+    done
+}

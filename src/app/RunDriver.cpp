@@ -7,6 +7,7 @@
 #include "scan/RunState.h"
 #include "scan/ScanPackEvents.h"
 #include "scan/ScanPackHits.h"
+#include "scan/StartFilter.h"
 
 namespace quarnel {
 
@@ -25,7 +26,7 @@ bool RunDriver::usesEventLog(const std::string& protocol)
     return protocol.find("mysql") != std::string::npos;
 }
 
-void RunDriver::btnGoClick(RunView& view)
+void RunDriver::btnGoClick(RunView& view, const RunExtras& extras)
 {
     if (running_)
         return;
@@ -58,7 +59,10 @@ void RunDriver::btnGoClick(RunView& view)
 
         // From here the summary is printed whatever happens to the scans.
         try {
-            const ScanContext run{ZReadOnlyQuery1, view, hitTally, packLabels, locale_};
+            const std::string startFilter =
+                extras.since ? startFilterSql(useEventLog, *extras.since) : "";
+            const ScanContext run{ZReadOnlyQuery1, view,    hitTally,        packLabels,
+                                  locale_,         extras.observer, startFilter};
             for (int n = 0; n < packCount; ++n) {
                 view.packStarted(n);
                 if (useEventLog)
@@ -69,6 +73,8 @@ void RunDriver::btnGoClick(RunView& view)
         } catch (...) {
             failure = std::current_exception();
         }
+        if (extras.observer)
+            extras.observer->scansEnded(hitTally);
         // An error here replaces the scan's.
         PrintSummary(useEventLog, hitTally, packLabels, locale_, view);
     } catch (...) {

@@ -5,13 +5,24 @@
 // headless command and the tests all drive the same code.
 #pragma once
 
+#include <optional>
+
 #include "Settings.h"
 #include "gamedb/Connection.h"
 #include "gamedb/ReadOnlyQuery.h"
+#include "scan/GameObserver.h"
 #include "scan/RunView.h"
 #include "scan/UserLocale.h"
 
 namespace quarnel {
+
+// What a run may do besides the report; the defaults change nothing.
+struct RunExtras {
+    // Hears of every pack and game walked, and of the tally at the end.
+    GameObserver* observer = nullptr;
+    // Only games that start at or after it are read.
+    std::optional<gamedb::DateTime> since;
+};
 
 class RunDriver {
 public:
@@ -28,7 +39,7 @@ public:
     // connected, the summary is printed first. An error in the summary
     // replaces the scan's error. A call made while a run is going (through
     // the view's event handling) does nothing.
-    void btnGoClick(RunView& view);
+    void btnGoClick(RunView& view, const RunExtras& extras = {});
 
     // Makes the database call a run waits on fail at once, and every later
     // one of that run: the run then ends with its summary. For another

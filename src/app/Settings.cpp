@@ -27,8 +27,13 @@ constexpr std::string_view blanks = " \t";
 constexpr const char* notALine =
     "the line is neither a [Section], a Key=value, a comment nor blank.";
 
-// Where a key's value goes: text, or a number of seconds.
-using Field = std::variant<std::string*, int*>;
+// A number of games, 1 to maxDeadAfter.
+struct GameCount {
+    std::int32_t* value;
+};
+
+// Where a key's value goes: text, a number of seconds, or of games.
+using Field = std::variant<std::string*, int*, GameCount>;
 
 struct Key {
     std::string_view name;
@@ -54,7 +59,8 @@ std::vector<Section> sectionsOf(Settings& settings)
             {"EmbeddedMySQL", {{"DataDir", &settings.embeddedDataDir}}},
             {"Network",
              {{"ConnectTimeout", &settings.connectTimeout},
-              {"ReadTimeout", &settings.readTimeout}}}};
+              {"ReadTimeout", &settings.readTimeout}}},
+            {"Findings", {{"DeadAfter", GameCount{&settings.deadAfter}}}}};
 }
 
 // INI users expect names to match whatever their case.
@@ -189,6 +195,8 @@ private:
         const std::string value = readValue(key, text.substr(equals + 1));
         if (std::string* const* target = std::get_if<std::string*>(&key.field))
             **target = value;
+        else if (const GameCount* count = std::get_if<GameCount>(&key.field))
+            *count->value = readGameCount(key, value);
         else
             *std::get<int*>(key.field) = readSeconds(key, value);
     }
@@ -256,6 +264,16 @@ private:
         }
         fail("the value of " + label(key) + " has no closing double quote on its line: close "
              "it (a value cannot span lines).");
+    }
+
+    std::int32_t readGameCount(const Key& key, const std::string& value) const
+    {
+        std::int32_t games = 0;
+        if (gamedb::readInteger(value, games) != gamedb::IntegerText::valid || games < 1 ||
+            games > maxDeadAfter)
+            fail(label(key) + " must be a whole number of games from 1 to " +
+                 std::to_string(maxDeadAfter) + ", not " + gamedb::quoted(value) + ".");
+        return games;
     }
 
     int readSeconds(const Key& key, const std::string& value) const

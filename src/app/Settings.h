@@ -7,6 +7,7 @@
 //   [HitTableSettings]   Database, User, Password
 //   [EmbeddedMySQL]      DataDir
 //   [Network]            ConnectTimeout, ReadTimeout (whole seconds)
+//   [Findings]           DeadAfter (games, 1 to 999999)
 //
 // The reader is strict: a line it cannot take exactly as written is an
 // error naming the file and the line, never a guess. A missing key keeps
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "gamedb/Error.h"
+#include "report/Findings.h"
 
 namespace quarnel {
 
@@ -36,6 +38,8 @@ struct Settings {
     // The file these were read from, for messages that send the user
     // there; empty when no file was read (the factory values).
     std::string source;
+    // Silent games in a row after which a sensor counts as dead.
+    std::int32_t deadAfter = defaultDeadAfter;
 };
 
 // The settings file could not be opened; the message gives the system's

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "ReportFindings.h"
 #include "RunDriver.h"
 #include "Settings.h"
 #include "StandardStreams.h"
@@ -248,13 +249,22 @@ int main(int argc, char** argv)
     std::string host = "localhost";
     std::int32_t threshold = 30;
     QString settingsFile;
+    quarnel::FindingsOptions findingsOptions;
 
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             std::fputs(usage, stdout);
             std::fputs(help, stdout);
+            std::fputs(quarnel::findingsHelp, stdout);
             return 0;
+        }
+        std::string problem;
+        if (const int used = quarnel::takeFindingsOption(findingsOptions, argc, argv, i, problem)) {
+            if (used < 0)
+                return badOptions(problem);
+            i += used - 1;
+            continue;
         }
         std::string value;
         if (const auto equals = option.find('='); option.starts_with("--") &&
@@ -282,6 +292,7 @@ int main(int argc, char** argv)
             return badOptions("unknown option '" + option + "'");
     }
 
+    quarnel::ReportFindings findings(findingsOptions, host, protocol, threshold);
     try {
         const quarnel::UserLocale locale;
         // Only the default file may be missing: a named one is a typo.
@@ -289,30 +300,36 @@ int main(int argc, char** argv)
             settingsFile.isEmpty()
                 ? quarnel::loadSettings(quarnel::defaultSettingsFile())
                 : quarnel::loadSettings(settingsFile, quarnel::MissingFile::error);
+        findings.setDeadAfter(settings.deadAfter);
         quarnel::RunDriver driver(settings, locale);
         ConsoleView view(host, protocol, threshold, watcher, status);
         watcher.setTarget(&driver);
         const auto untarget = [&watcher] { watcher.setTarget(nullptr); };
         try {
-            driver.btnGoClick(view);
+            driver.btnGoClick(findings.view(view), findings.extras());
         } catch (...) {
             untarget();
             throw;
         }
         untarget();
+        findings.runEnded(watcher.stopAsked(), locale, view);
     } catch (const quarnel::SettingsFileError& error) {
-        return settingsFile.isEmpty() ? runFailed(status, error.what())
-                                      : badOptions(error.what());
+        if (!settingsFile.isEmpty())
+            return badOptions(error.what());
+        findings.runFailed(error.what());
+        findings.writeDocument();
+        return runFailed(status, error.what());
     } catch (const std::exception& error) {
         // Whatever failed after the user asked to end now, that is why it ended.
-        if (watcher.endAsked()) {
-            runFailed(status, EndedNow().what());
-            return watcher.exitStatus();
-        }
-        return runFailed(status, error.what());
+        const char* why = watcher.endAsked() ? EndedNow().what() : error.what();
+        findings.runFailed(why);
+        findings.writeDocument();
+        runFailed(status, why);
+        return watcher.endAsked() ? watcher.exitStatus() : 1;
     }
+    findings.writeDocument();
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return runFailed(status,
                          (std::string("cannot write the report: ") + std::strerror(errno)).c_str());
-    return watcher.exitStatus();
+    return findings.exitStatus(watcher.exitStatus());
 }

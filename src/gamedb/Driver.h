@@ -52,6 +52,9 @@ public:
     virtual std::int32_t integer(int column) const = 0;
     virtual std::string_view text(int column) const = 0;
     virtual DateTime dateTime(int column) const = 0;
+    // Whether the value is NULL, for the few reads that must tell NULL from
+    // what it reads as.
+    virtual bool isNull(int column) const = 0;
 };
 
 class Session {

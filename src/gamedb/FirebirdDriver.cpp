@@ -96,6 +96,8 @@ public:
         return texts_[column];
     }
 
+    bool isNull(int column) const override { return nulls_[column] < 0; }
+
     DateTime dateTime(int column) const override
     {
         const Column& c = columns_[column];

@@ -59,6 +59,8 @@ public:
     {
         return eof_ ? DateTime::dayZero() : cursor_->dateTime(field.index);
     }
+    // Tells a NULL from the value it reads as; true at end of data.
+    bool isNull(Field field) const { return eof_ || cursor_->isNull(field.index); }
 
 private:
     Connection& connection_;

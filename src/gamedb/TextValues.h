@@ -34,6 +34,11 @@ public:
     std::int32_t integer(int column) const final;
     std::string_view text(int column) const final;
     DateTime dateTime(int column) const final;
+    bool isNull(int column) const final
+    {
+        std::size_t length;
+        return cell(column, length) == nullptr;
+    }
 
 protected:
     // The cell's bytes, or nullptr for NULL.

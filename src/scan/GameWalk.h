@@ -3,7 +3,7 @@
 // each game, the threshold test after its last row, the no-hit lines and
 // the pack's closing empty line. A scan supplies how one row adds to the
 // game's counters and the tally, which counters are tested, and how its
-// lines open.
+// lines open. A run's observer, if any, hears of each pack and game here.
 #pragma once
 
 #include <array>
@@ -17,10 +17,12 @@
 
 namespace quarnel {
 
-// A counter whose game, when above the threshold, gets a line if it is 0.
+// A counter whose game, when above the threshold, gets a line if it is 0,
+// and the tally column that its hits go to.
 struct TestedZone {
     int counter;
     std::string_view name;
+    int tallyColumn;
 };
 
 // Appends "<head>: game %3d at <start>: <total> hits on the whole pack, but
@@ -45,15 +47,18 @@ inline bool skippedAfterStop(const ScanContext& run)
 // pack's empty line and closes the query. On an error the query stays open,
 // the empty line is not written, and what was added and written stays.
 template <std::size_t counterCount, typename CountRow>
-void walkGames(const ScanContext& run, gamedb::Field gameIdField, gamedb::Field startTimeField,
-               std::string_view lineHead, std::span<const TestedZone> testedZones,
-               CountRow&& countRow)
+void walkGames(const ScanContext& run, int packId, gamedb::Field gameIdField,
+               gamedb::Field startTimeField, std::string_view lineHead,
+               std::span<const TestedZone> testedZones, CountRow&& countRow)
 {
     gamedb::ReadOnlyQuery& query = run.query;
     std::string line;
+    if (run.observer && !query.eof() && !run.view.stopRequested())
+        run.observer->packWalkStarted(packId, lineHead, testedZones);
     while (!query.eof() && !run.view.stopRequested()) {
         const std::int32_t gameId = query.integer(gameIdField);
         const gamedb::DateTime startTime = query.dateTime(startTimeField);
+        const bool startIsNull = run.observer && query.isNull(startTimeField);
         std::array<std::int32_t, counterCount> counts{};
 
         for (;;) {
@@ -67,7 +72,11 @@ void walkGames(const ScanContext& run, gamedb::Field gameIdField, gamedb::Field 
         std::int32_t total = 0;
         for (const std::int32_t count : counts)
             total = checkedAdd(total, count);
-        if (run.view.threshold() >= total)
+        const bool aboveThreshold = run.view.threshold() < total;
+        if (run.observer)
+            run.observer->gameWalked({gameId, startTime, startIsNull, counts,
+                                      total, aboveThreshold});
+        if (!aboveThreshold)
             continue;
 
         for (const TestedZone& zone : testedZones) {

@@ -1,7 +1,9 @@
 // What a pack scan works on for the length of one run: the window's query
-// and view, the run's tally and labels, and the user's formats.
+// and view, the run's tally and labels, and the user's formats; and, when
+// something asked for more than the report lines, a game observer.
 #pragma once
 
+#include "GameObserver.h"
 #include "RunState.h"
 #include "RunView.h"
 #include "UserLocale.h"
@@ -15,6 +17,10 @@ struct ScanContext {
     HitTally& tally;
     PackLabels& labels;
     const UserLocale& locale;
+    GameObserver* observer = nullptr;
+    // Appended to both families' queries before the ORDER BY when not empty:
+    // a condition built by the program, never text taken from outside.
+    std::string_view startFilter = {};
 };
 
 }  // namespace quarnel

@@ -5,13 +5,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ScanContext.h"
 
 namespace quarnel {
 
-// The query of one pack, character for character.
-std::string packEventsSql(int packId);
+// The query of one pack, character for character; `startFilter` (see
+// ScanContext) goes before the ORDER BY.
+std::string packEventsSql(int packId, std::string_view startFilter = {});
 
 // Scans pack `packId` (0 to 59). Once Stop is requested it runs no query and
 // writes only the empty line. On an error the query is left open and the

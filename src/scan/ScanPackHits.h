@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ScanContext.h"
 
@@ -19,8 +20,9 @@ constexpr int hitTablePackId(int loopIndex)
     return (loopIndex * 3) % packCount + loopIndex / 20;
 }
 
-// The query of one pack, character for character.
-std::string packHitsSql(int packId);
+// The query of one pack, character for character; `startFilter` (see
+// ScanContext) goes before the ORDER BY.
+std::string packHitsSql(int packId, std::string_view startFilter = {});
 
 // Scans the pack of loop index `loopIndex` (0 to 59). Once Stop is requested
 // it runs no query and writes only the empty line. On an error the query

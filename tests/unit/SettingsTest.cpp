@@ -54,6 +54,7 @@ void expectFactoryValues(const Settings& settings)
     EXPECT_TRUE(settings.embeddedDataDir.ends_with("/Quarnel/mysqld"));
     EXPECT_EQ(settings.connectTimeout, 10);
     EXPECT_EQ(settings.readTimeout, 300);
+    EXPECT_EQ(settings.deadAfter, 5);
 }
 
 TEST_F(SettingsTest, MissingDefaultFileOrEmptyFileGivesTheFactoryValues)
@@ -70,7 +71,9 @@ TEST_F(SettingsTest, ReadsEachKeyAndKeepsTheFactoryValueOfAMissingOne)
         "[EventLogSettings]\nUser=arena\nPassword=\"s;e,c\\\\r\\\"et\"\n"
         "[HitTableSettings]\nDatabase=\"D:\\\\Games\\\\Hits.GDB\"\n"
         "[EmbeddedMySQL]\nDataDir=/srv/arena\n"
-        "[Network]\nReadTimeout=86400\n"));
+        "[Network]\nReadTimeout=86400\n"
+        "[findings]\ndeadafter=999999\n"));
+    EXPECT_EQ(settings.deadAfter, 999999);
     EXPECT_EQ(settings.EventLogSettings.Database, "vx_system");
     EXPECT_EQ(settings.EventLogSettings.User, "arena");
     EXPECT_EQ(settings.EventLogSettings.Password, "s;e,c\\r\"et");
@@ -150,7 +153,7 @@ TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
         {"Password=Secret-1\n", "1: the key 'Password' comes before any [Section]"},
         {"; Quarnel\n[General]\n",
          "2: unknown section 'General': the sections are [EventLogSettings], "
-         "[HitTableSettings], [EmbeddedMySQL], [Network]."},
+         "[HitTableSettings], [EmbeddedMySQL], [Network], [Findings]."},
         {"[EmbeddedMySQL]\nPassword=Secret-1\n",
          "2: unknown key 'Password' in [EmbeddedMySQL]: its keys are DataDir."},
         {"[EventLogSettings]\nPassword=a\n[HitTableSettings]\nPassword=b\n"
@@ -166,6 +169,10 @@ TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
         {"[Network]\nReadTimeout=-5\n", "2: [Network] ReadTimeout must be a whole number"},
         {"[Network]\nReadTimeout=99999999999\n", "2: [Network] ReadTimeout must be a whole"},
         {"[Network]\nReadTimeout=\n", "2: [Network] ReadTimeout must be a whole number"},
+        {"[Findings]\nDeadAfter=0\n",
+         "2: [Findings] DeadAfter must be a whole number of games from 1 to 999999, not '0'."},
+        {"[Findings]\nDeadAfter=1000000\n", "2: [Findings] DeadAfter must be a whole number"},
+        {"[Findings]\nDeadAfter=5 games\n", "2: [Findings] DeadAfter must be a whole number"},
     };
     for (const auto& [text, expected] : cases) {
         const std::string message = errorFor(text);

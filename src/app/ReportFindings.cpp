@@ -1,0 +1,199 @@
+#include "ReportFindings.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "gamedb/TextValues.h"
+#include "report/FindingsWriters.h"
+#include "scan/StartFilter.h"
+
+namespace quarnel {
+
+const char* const findingsHelp =
+    "\n"
+    "Findings (see the README for the JSON fields and the CSV columns):\n"
+    "  --format F       text (default), json or csv: json and csv write one\n"
+    "                   document to standard output in place of the report\n"
+    "  --digest         after the summary, the dead sensors, worst first\n"
+    "                   (text format only)\n"
+    "  --check          exit 3 when the run completed and a sensor is dead\n"
+    "  --dead-after N   silent games in a row, above the threshold, that make\n"
+    "                   a sensor dead, 1 to 999999 (default 5, or [Findings]\n"
+    "                   DeadAfter of the settings file)\n"
+    "  --since DATE     only games that start at or after DATE: YYYY-MM-DD or\n"
+    "                   YYYY-MM-DDTHH:MM[:SS]; games without a start time are\n"
+    "                   left out\n"
+    "  --days N         the same from midnight N days ago, local time (0 to 36500)\n"
+    "Under --check: 3 the run completed and a sensor is dead, 0 it completed and\n"
+    "none is; other statuses as above.\n";
+
+namespace {
+
+constexpr int maxDays = 36500;
+
+bool readCount(const std::string& text, std::int32_t low, std::int32_t high, std::int32_t& value)
+{
+    return gamedb::readInteger(text, value) == gamedb::IntegerText::valid && value >= low &&
+           value <= high;
+}
+
+std::string dateText(const gamedb::DateTime& value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", value.year, value.month, value.day);
+    return text;
+}
+
+}  // namespace
+
+int takeFindingsOption(FindingsOptions& options, int argc, char** argv, int i,
+                       std::string& problem)
+{
+    std::string option = argv[i];
+    std::string value;
+    bool inline_ = false;
+    if (const auto equals = option.find('='); equals != std::string::npos) {
+        value = option.substr(equals + 1);
+        option.resize(equals);
+        inline_ = true;
+    }
+    const auto fail = [&](std::string why) {
+        problem = std::move(why);
+        return -1;
+    };
+
+    if (option == "--digest" || option == "--check") {
+        if (inline_)
+            return fail("option " + option + " takes no value");
+        (option == "--digest" ? options.digest : options.check) = true;
+    } else if (option == "--format" || option == "--dead-after" || option == "--since" ||
+               option == "--days") {
+        if (!inline_) {
+            if (i + 1 == argc)
+                return fail("option " + option + " needs a value");
+            value = argv[i + 1];
+        }
+        if (option == "--format") {
+            if (value == "text")
+                options.format = OutputFormat::text;
+            else if (value == "json")
+                options.format = OutputFormat::json;
+            else if (value == "csv")
+                options.format = OutputFormat::csv;
+            else
+                return fail("the format must be text, json or csv");
+        } else if (option == "--dead-after") {
+            std::int32_t games = 0;
+            if (!readCount(value, 1, maxDeadAfter, games))
+                return fail("--dead-after must be a whole number of games from 1 to 999999");
+            options.deadAfter = games;
+        } else if (option == "--since") {
+            options.since = parseSince(value);
+            if (!options.since)
+                return fail("--since must be a date YYYY-MM-DD or a date and time "
+                            "YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS");
+            options.sinceText = value;
+            options.daysGiven = false;
+        } else {
+            std::int32_t days = 0;
+            if (!readCount(value, 0, maxDays, days))
+                return fail("--days must be a whole number from 0 to 36500");
+            options.since = midnightDaysAgo(days);
+            options.sinceText = dateText(*options.since);
+            options.daysGiven = true;
+        }
+    } else {
+        return 0;
+    }
+    if (options.digest && options.format != OutputFormat::text)
+        return fail("--digest goes with the text format only");
+    return inline_ || option == "--digest" || option == "--check" ? 1 : 2;
+}
+
+// Everything goes on to the console but the report lines.
+class ReportFindings::QuietView final : public RunView {
+public:
+    explicit QuietView(RunView& console) : console_(console) {}
+    void appendLine(std::string_view) override {}
+    std::string hostText() override { return console_.hostText(); }
+    std::string protocolText() override { return console_.protocolText(); }
+    std::int32_t threshold() override { return console_.threshold(); }
+    bool stopRequested() override { return console_.stopRequested(); }
+    void clearStopRequest() override { console_.clearStopRequest(); }
+    void processPendingEvents() override { console_.processPendingEvents(); }
+    void packStarted(int loopIndex) override { console_.packStarted(loopIndex); }
+    void setBusy(bool busy) override { console_.setBusy(busy); }
+
+private:
+    RunView& console_;
+};
+
+ReportFindings::ReportFindings(const FindingsOptions& options, std::string host,
+                               std::string protocol, std::int32_t threshold)
+    : options_(options)
+{
+    RunFacts& facts = findings_.facts;
+    facts.eventLog = RunDriver::usesEventLog(protocol);
+    facts.protocol = std::move(protocol);
+    facts.host = std::move(host);
+    facts.threshold = threshold;
+    facts.deadAfter = options.deadAfter.value_or(defaultDeadAfter);
+    facts.since = options.sinceText;
+}
+
+ReportFindings::~ReportFindings() = default;
+
+void ReportFindings::setDeadAfter(std::int32_t fromSettings)
+{
+    findings_.facts.deadAfter = options_.deadAfter.value_or(fromSettings);
+}
+
+bool ReportFindings::wanted() const
+{
+    return options_.format != OutputFormat::text || options_.digest || options_.check;
+}
+
+RunView& ReportFindings::view(RunView& console)
+{
+    if (options_.format == OutputFormat::text)
+        return console;
+    quietView_ = std::make_unique<QuietView>(console);
+    return *quietView_;
+}
+
+RunExtras ReportFindings::extras()
+{
+    return {wanted() ? &findings_ : nullptr, options_.since};
+}
+
+void ReportFindings::runEnded(bool stopped, const UserLocale& locale, LineSink& out)
+{
+    findings_.facts.complete = !stopped;
+    if (options_.digest)
+        appendDigest(findings_, locale, out);
+}
+
+void ReportFindings::runFailed(const std::string& message)
+{
+    findings_.facts.complete = false;
+    findings_.facts.error = message;
+}
+
+void ReportFindings::writeDocument() const
+{
+    const std::string document = findingsDocument(options_.format, findings_);
+    std::fwrite(document.data(), 1, document.size(), stdout);
+}
+
+int ReportFindings::exitStatus(int usual) const
+{
+    if (!options_.check || usual != 0 || !findings_.facts.complete)
+        return usual;
+    for (const PackFindings& pack : findings_.packs())
+        for (const SensorFindings& sensor : pack.sensors)
+            if (findings_.isDead(sensor))
+                return exitDeadSensor;
+    return 0;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,79 @@
+// The findings side of quarnel-report: the options that ask for them
+// (--format, --digest, --check, --dead-after, --since, --days), and what a
+// run does with them: a Findings model filled by the walk, the JSON or CSV
+// document on standard output in place of the text report, the digest after
+// the summary, and exit status 3 for a dead sensor under --check. Without
+// these options none of it runs and the report is what it always was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "RunDriver.h"
+#include "report/Findings.h"
+#include "report/FindingsWriters.h"
+#include "scan/RunView.h"
+#include "scan/UserLocale.h"
+
+namespace quarnel {
+
+// The status a nightly job acts on under --check.
+constexpr int exitDeadSensor = 3;
+
+extern const char* const findingsHelp;
+
+struct FindingsOptions {
+    OutputFormat format = OutputFormat::text;
+    bool digest = false;
+    bool check = false;
+    std::optional<std::int32_t> deadAfter;
+    std::optional<gamedb::DateTime> since;
+    // --since as given, or the date that --days stands for.
+    std::optional<std::string> sinceText;
+    bool daysGiven = false;
+};
+
+// Takes the option argv[i], with its value as "--x=v" or as argv[i + 1].
+// Returns how many arguments it used, 0 when the option is not one of
+// these; on a bad value or combination sets `problem` and returns -1.
+int takeFindingsOption(FindingsOptions& options, int argc, char** argv, int i,
+                       std::string& problem);
+
+class ReportFindings {
+public:
+    ReportFindings(const FindingsOptions& options, std::string host, std::string protocol,
+                   std::int32_t threshold);
+    ~ReportFindings();
+    ReportFindings(const ReportFindings&) = delete;
+    ReportFindings& operator=(const ReportFindings&) = delete;
+
+    // The settings file's number; --dead-after wins over it.
+    void setDeadAfter(std::int32_t fromSettings);
+    // `console` itself, or, when a document takes standard output, a view
+    // that passes all on but the report lines.
+    RunView& view(RunView& console);
+    RunExtras extras();
+
+    // The run ended without an error; `stopped` when it was cut short.
+    // Appends the digest to `out` when asked for.
+    void runEnded(bool stopped, const UserLocale& locale, LineSink& out);
+    // The run ended with `message` (as on standard error, without prefix).
+    void runFailed(const std::string& message);
+    // The JSON or CSV document, whole, to standard output; nothing for text.
+    void writeDocument() const;
+    // `usual`, or under --check after a complete run 0 or exitDeadSensor.
+    int exitStatus(int usual) const;
+
+private:
+    class QuietView;
+
+    bool wanted() const;
+
+    FindingsOptions options_;
+    Findings findings_;
+    std::unique_ptr<QuietView> quietView_;
+};
+
+}  // namespace quarnel

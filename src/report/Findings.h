@@ -1,0 +1,95 @@
+// The findings of one run: per pack, what the walk saw of each tested
+// sensor, filled game by game as a GameObserver, so the text report, JSON,
+// CSV, the digest and a window's view all read one model. Memory is a few
+// counters per pack and zone plus the games that have no-hit lines.
+//
+// A sensor is silent in a game above the threshold that comes after its
+// last hit (a hit in any game, above the threshold or not, proves it
+// worked); it is dead once it has been silent in at least `deadAfter`
+// games in a row, up to the last game walked.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "scan/GameObserver.h"
+#include "scan/GameWalk.h"
+#include "scan/RunState.h"
+
+namespace quarnel {
+
+constexpr std::int32_t defaultDeadAfter = 5;
+constexpr std::int32_t maxDeadAfter = 999999;
+
+// A game as the findings name it; `start` is empty for a NULL start time.
+struct GameMark {
+    std::int32_t game = 0;
+    std::optional<gamedb::DateTime> start;
+};
+
+struct SensorFindings {
+    std::string_view zone;  // as in the no-hit lines
+    int tallyColumn = 0;    // the summary's column of this zone
+    int counter = 0;        // the scan's counter of this zone
+    std::int32_t gamesWithoutHit = 0;
+    std::optional<GameMark> lastHit;
+    std::int32_t silentGames = 0;
+    // The first game of the silent run; empty when silentGames is 0.
+    std::optional<GameMark> silentSince;
+};
+
+struct NoHitGame {
+    GameMark game;
+    std::int32_t total = 0;
+    // Bit i: the i-th tested zone has a no-hit line.
+    std::uint32_t zones = 0;
+};
+
+struct PackFindings {
+    int pack = 0;
+    std::string label;
+    std::int32_t games = 0;
+    std::int32_t gamesAboveThreshold = 0;
+    std::array<std::int32_t, zoneCount> hits{};  // set when the scans end
+    std::int64_t total = 0;
+    std::vector<NoHitGame> noHitGames;
+    std::vector<SensorFindings> sensors;
+};
+
+// What describes the run as a whole; the front end fills it.
+struct RunFacts {
+    bool eventLog = true;
+    std::string protocol;
+    std::string host;
+    std::int32_t threshold = 30;
+    std::int32_t deadAfter = defaultDeadAfter;
+    std::optional<std::string> since;  // as the user gave it
+    bool complete = false;
+    std::optional<std::string> error;
+};
+
+class Findings final : public GameObserver {
+public:
+    RunFacts facts;
+
+    // Packs with at least one game walked, in the run's loop order.
+    const std::vector<PackFindings>& packs() const { return packs_; }
+    bool isDead(const SensorFindings& sensor) const
+    {
+        return sensor.silentGames >= facts.deadAfter;
+    }
+
+    void packWalkStarted(int packId, std::string_view label,
+                         std::span<const TestedZone> testedZones) override;
+    void gameWalked(const WalkedGame& game) override;
+    void scansEnded(const HitTally& tally) override;
+
+private:
+    std::vector<PackFindings> packs_;
+};
+
+}  // namespace quarnel

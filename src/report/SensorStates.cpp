@@ -1,0 +1,75 @@
+#include "SensorStates.h"
+
+#include "scan/IntegerText.h"
+
+namespace quarnel {
+
+namespace {
+
+void appendGames(std::string& out, std::int32_t count)
+{
+    appendInteger(out, count);
+    out += count == 1 ? " game" : " games";
+}
+
+void appendMark(std::string& out, const GameMark& mark, const UserLocale& locale)
+{
+    out += "game ";
+    appendInteger(out, mark.game);
+    if (mark.start) {
+        out += " at ";
+        locale.appendDateTime(out, *mark.start);
+    } else {
+        out += " (no start time)";
+    }
+}
+
+}  // namespace
+
+SensorState sensorState(const Findings& findings, const PackFindings& pack,
+                        const SensorFindings& sensor)
+{
+    if (findings.isDead(sensor))
+        return SensorState::dead;
+    if (sensor.silentGames > 0)
+        return SensorState::silent;
+    return pack.gamesAboveThreshold > 0 ? SensorState::fine : SensorState::noGames;
+}
+
+std::string describeSensor(const Findings& findings, const PackFindings& pack,
+                           const SensorFindings& sensor, const UserLocale& locale)
+{
+    std::string text = pack.label;
+    text += ", ";
+    text += sensor.zone;
+    text += ": ";
+    if (pack.gamesAboveThreshold == 0) {
+        text += "no game above the threshold";
+    } else if (sensor.silentGames == 0) {
+        text += "hit in its last game above the threshold";
+    } else {
+        text += "silent in the last ";
+        appendGames(text, sensor.silentGames);
+        text += " above the threshold, since ";
+        appendMark(text, *sensor.silentSince, locale);
+    }
+    if (sensor.lastHit) {
+        text += "; last hit in ";
+        appendMark(text, *sensor.lastHit, locale);
+    } else {
+        text += "; never hit";
+    }
+    text += ". ";
+    appendGames(text, sensor.gamesWithoutHit);
+    text += " without a hit of ";
+    appendInteger(text, pack.gamesAboveThreshold);
+    text += " above the threshold (";
+    appendGames(text, pack.games);
+    text += " in all). ";
+    text += findings.isDead(sensor) ? "Dead: silent in " : "Dead after ";
+    appendGames(text, findings.facts.deadAfter);
+    text += findings.isDead(sensor) ? " or more in a row." : " in a row.";
+    return text;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,29 @@
+// What a view of the findings shows for one sensor: its state, and the
+// numbers of the findings in words, for a map of the sensors or any other
+// view that needs them. Knows nothing of widgets.
+#pragma once
+
+#include <string>
+
+#include "Findings.h"
+#include "scan/UserLocale.h"
+
+namespace quarnel {
+
+enum class SensorState {
+    dead,       // silent in at least dead-after games in a row
+    silent,     // silent in its last game(s), not yet dead
+    fine,       // hit in the last game above the threshold, or later
+    noGames,    // its pack had no game above the threshold
+};
+
+SensorState sensorState(const Findings& findings, const PackFindings& pack,
+                        const SensorFindings& sensor);
+
+// "Red  1, laser: silent in the last 9 games above the threshold, since game
+// 1399 at <date>; never hit. 9 games without a hit of 180 above the
+// threshold (212 games). Dead after 5 silent games."
+std::string describeSensor(const Findings& findings, const PackFindings& pack,
+                           const SensorFindings& sensor, const UserLocale& locale);
+
+}  // namespace quarnel

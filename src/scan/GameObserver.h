@@ -1,0 +1,45 @@
+// What a run's walk tells a listener that wants more than the report lines:
+// each pack as its first game is reached, and each game once its last row
+// is read and its threshold test made. Called per game, never per row; a
+// run without a listener does not make the calls at all.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "RunState.h"
+#include "gamedb/DateTime.h"
+
+namespace quarnel {
+
+struct TestedZone;
+
+// One walked game. `counts` holds the scan's counters (the event log's 7
+// zones, the hit table's 5 locations); `startIsNull` tells a NULL start time
+// from the day 0 it reads as.
+struct WalkedGame {
+    std::int32_t gameId;
+    gamedb::DateTime start;
+    bool startIsNull;
+    std::span<const std::int32_t> counts;
+    std::int32_t total;
+    // The threshold test as the scan made it, with the threshold it read.
+    bool aboveThreshold;
+};
+
+class GameObserver {
+public:
+    virtual ~GameObserver() = default;
+    // A pack's walk begins: `label` is what its no-hit lines start with
+    // (valid during the call only), `testedZones` its tested counters in the
+    // report's order (valid for the program's life).
+    virtual void packWalkStarted(int packId, std::string_view label,
+                                 std::span<const TestedZone> testedZones) = 0;
+    virtual void gameWalked(const WalkedGame& game) = 0;
+    // The scans are over (all 60, or cut short by a stop or an error);
+    // `tally` is what the summary is built from.
+    virtual void scansEnded(const HitTally& tally) = 0;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,8 @@
+-- dialect 1
+/* The hit table of an old database, where DATE holds a date and a time of
+   day. */
+CREATE TABLE W5Games (Game_ID INTEGER NOT NULL, Start_Time DATE);
+CREATE TABLE W5Hits (Game_ID INTEGER NOT NULL, HitOn_ID INTEGER NOT NULL, Location_1 INTEGER,
+    Location_2 INTEGER, Location_3 INTEGER, Location_4 INTEGER, Location_5 INTEGER);
+COMMIT;
+INPUT since-hits.sql;
