@@ -3,7 +3,8 @@
 # build/quarnel_<version>_<arch>.deb (or under BUILD_DIR). Installs the build
 # dependencies of debian/control when they are missing (with sudo when not
 # root). The source is copied to build/package first, so the checkout stays
-# clean; the build's output goes to build/package/build.log.
+# clean; the build's output goes to build/package/build.log, the source
+# package and the .changes stay there.
 set -euo pipefail
 
 usage() { echo "usage: $0" >&2; exit 2; }
@@ -45,11 +46,12 @@ cmake_args=()
 # Rebuilds reuse what an earlier one compiled (the copy's path stays the same).
 command -v ccache >/dev/null && cmake_args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if ! (cd "$source" && QUARNEL_CMAKE_ARGS="${cmake_args[*]}" \
-        dpkg-buildpackage -b -us -uc) >"$work/build.log" 2>&1; then
+        dpkg-buildpackage -us -uc) >"$work/build.log" 2>&1; then
     tail -n 30 "$work/build.log" >&2
     echo "package.sh: the package build failed; the whole log is $work/build.log" >&2
     exit 1
 fi
-mv "$work/$deb" "$build/$deb"
+# The source package and .changes stay in build/package, for lintian.
+cp "$work/$deb" "$build/$deb"
 rm -rf "$source"
 echo "$build/$deb"

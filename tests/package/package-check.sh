@@ -83,7 +83,9 @@ check "desktop entry valid" \
     logged desktop-file-validate desktop-file-validate "$tree/usr/share/applications/quarnel.desktop"
 check "AppStream metadata valid" logged appstreamcli appstreamcli validate --no-net \
     "$tree/usr/share/metainfo/io.github.quarnel.Quarnel.metainfo.xml"
-check "lintian: no errors or warnings" logged lintian lintian --fail-on error,warning "$deb"
+# The .changes brings the source package and the binary one.
+check "lintian: no errors or warnings" logged lintian lintian --fail-on error,warning \
+    "$build/package/quarnel_${version}_$(dpkg --print-architecture).changes"
 
 for page in quarnel quarnel-report; do
     MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/$page.1.gz" \
