@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds Quarnel in build/ (or BUILD_DIR).
+# Configures and builds Quarnel in build/ (or BUILD_DIR): every target, or
+# only those named.
 set -euo pipefail
 
-usage() { echo "usage: $0" >&2; exit 2; }
-[[ $# -eq 0 ]] || usage
+usage() { echo "usage: $0 [TARGET...]" >&2; exit 2; }
 root=$(dirname "$(dirname "$(realpath "$0")")")
 build=${BUILD_DIR:-$root/build}
 
@@ -11,4 +11,4 @@ launcher=()
 # Rebuilds in other checkouts reuse what one has compiled.
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" ${1:+--target "$@"}

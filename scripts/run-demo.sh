@@ -11,9 +11,20 @@ root=$(dirname "$(dirname "$(realpath "$0")")")
 build=${BUILD_DIR:-$root/build}
 demo=$build/demo
 
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-"$root/scripts/make-demo.sh" "$demo"
+# What the preparation prints goes to a log: standard output is the report's.
+log=$build/run-demo.log
+mkdir -p "$build"
+echo "Preparing the demo (installing what is missing, building quarnel and quarnel-report, creating the demo databases); log: $log" >&2
+# (Chained with &&: errexit does not act inside an if's condition.)
+if ! {
+    "$root/scripts/setup.sh" &&
+        "$root/scripts/build.sh" quarnel quarnel-report &&
+        "$root/scripts/make-demo.sh" "$demo"
+} >"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    echo "run-demo.sh: preparing the demo failed; the whole log is $log" >&2
+    exit 1
+fi
 
 # The demo's own settings, so the user's real ones are never touched.
 export XDG_CONFIG_HOME=$demo/config

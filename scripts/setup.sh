@@ -16,6 +16,8 @@ packages=(
     libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
     libgtest-dev
     locales xvfb xauth fonts-dejavu-core fonts-dejavu-extra fontconfig
+    # The Debian package and its checks (scripts/package.sh, tests/package).
+    debhelper lintian desktop-file-utils appstream man-db
 )
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <cstdio>
+#include <string_view>
 
 #include "ErrorBox.h"
 #include "MainForm.h"
@@ -11,10 +13,43 @@
 #include "StandardStreams.h"
 #include "gamedb/FirebirdLockFolder.h"
 
+namespace {
+
+constexpr const char* usage =
+    "Usage: quarnel\n"
+    "Opens the Quarnel window. It has no options: the settings come from\n"
+    "~/.config/Quarnel/Quarnel.conf (under XDG_CONFIG_HOME when it is set), the\n"
+    "rest is chosen in the window. quarnel-report makes the report without a\n"
+    "window. See quarnel(1).\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the version\n";
+
+// Answered before Qt starts, so that they need no display.
+bool answeredOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(usage, stdout);
+            return true;
+        }
+        if (option == "--version") {
+            std::fputs("quarnel " QUARNEL_VERSION "\n", stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     quarnel::gamedb::prepareFirebirdLockFolder();  // before any thread starts
     quarnel::ensureStandardStreams();
+    if (answeredOption(argc, argv))
+        return 0;
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("quarnel"));
     // Without Qt's SVG icon engine the icon is empty and the window shows

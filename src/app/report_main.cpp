@@ -47,6 +47,7 @@ constexpr const char* help =
     "  --settings FILE  settings file (default ~/.config/Quarnel/Quarnel.conf,\n"
     "                   under XDG_CONFIG_HOME when it is set)\n"
     "  --help           this text\n"
+    "  --version        the version\n"
     "\n"
     "The report goes to standard output. Ctrl-C stops the run at the end of the\n"
     "game being read; the summary of what was read still follows, and the exit\n"
@@ -257,6 +258,10 @@ int main(int argc, char** argv)
             std::fputs(usage, stdout);
             std::fputs(help, stdout);
             std::fputs(quarnel::findingsHelp, stdout);
+            return 0;
+        }
+        if (option == "--version") {
+            std::fputs("quarnel-report " QUARNEL_VERSION "\n", stdout);
             return 0;
         }
         std::string problem;

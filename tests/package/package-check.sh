@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: built by scripts/package.sh, its
+# contents, the programs run from it (versions, help, the demo report equal
+# to the build tree's), the validators and lintian, the manual pages, and
+# the completion's answers in a bash of its own.
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 BUILD_DIR VERSION PROTOCOL_LIST QUARNEL_REPORT DEMO_DIR WORK_DIR" >&2
+    exit 2
+}
+[[ $# -eq 6 ]] || usage
+build=$1
+version=$2
+protocolList=$3
+builtReport=$4
+demo=$5
+work=$6
+here=$(dirname "$(realpath "$0")")
+root=$(dirname "$(dirname "$here")")
+# shellcheck disable=SC1091
+source "$root/tests/integration/checks.sh"
+rm -rf "$work"
+mkdir -p "$work"
+# Runs a checker with its output in WORK/NAME.log, shown only when it fails.
+logged() {
+    local log=$work/$1.log
+    shift
+    "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+}
+
+deb=$build/quarnel_${version}_$(dpkg --print-architecture).deb
+rm -f "$deb"
+before=$(git -C "$root" status --porcelain 2>/dev/null || true)
+check "package builds" logged package-build env BUILD_DIR="$build" bash "$root/scripts/package.sh"
+[[ -f $deb ]] || { echo "FAILED: no $deb" >&2; checks_done; exit 1; }
+check "package build leaves the checkout as it was" \
+    test "$(git -C "$root" status --porcelain 2>/dev/null || true)" = "$before"
+
+# Every file the package promises.
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
+for file in /usr/bin/quarnel /usr/bin/quarnel-report \
+        /usr/share/applications/quarnel.desktop \
+        /usr/share/icons/hicolor/scalable/apps/quarnel.svg \
+        /usr/share/metainfo/io.github.quarnel.Quarnel.metainfo.xml \
+        /usr/share/man/man1/quarnel.1.gz /usr/share/man/man1/quarnel-report.1.gz \
+        /usr/share/bash-completion/completions/quarnel-report \
+        /usr/share/doc/quarnel/copyright /usr/share/doc/quarnel/README.md.gz; do
+    check "package holds $file" grep -qx "$file" "$work/contents"
+done
+check "package recommends both client libraries" \
+    test "$(dpkg-deb -f "$deb" Recommends)" = "libfbclient2, libmariadb3"
+check "package suggests the engines and the icon's plugin" \
+    test "$(dpkg-deb -f "$deb" Suggests)" = "firebird3.0-server-core, libmariadbd19, libqt6svg6"
+
+tree=$work/root
+dpkg-deb -x "$deb" "$tree"
+report=$tree/usr/bin/quarnel-report
+check "quarnel-report --version" test "$("$report" --version)" = "quarnel-report $version"
+check "quarnel-report --help" grep -q -- '--version' <("$report" --help)
+# Without a display: the window would fail to open rather than answer.
+noDisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+check "quarnel --version without a display" \
+    test "$("${noDisplay[@]}" "$tree/usr/bin/quarnel" --version)" = "quarnel $version"
+check "quarnel --help without a display" \
+    grep -q '^Usage: quarnel$' <("${noDisplay[@]}" "$tree/usr/bin/quarnel" --help)
+
+# The demo's report, from the package as from the build tree, both layouts.
+for protocol in mysqld-5 firebirdd-2.0; do
+    status=0
+    LC_ALL=C "$report" --protocol "$protocol" --settings "$demo/config/Quarnel/Quarnel.conf" \
+        >"$work/packaged.$protocol" 2>"$work/packaged.$protocol.err" || status=$?
+    [[ $status -eq 0 ]] || cat "$work/packaged.$protocol.err" >&2
+    check "packaged demo report for $protocol: exit 0" test "$status" -eq 0
+    check "packaged demo report for $protocol" grep -q ' hits on the whole pack' "$work/packaged.$protocol"
+    LC_ALL=C "$builtReport" --protocol "$protocol" --settings "$demo/config/Quarnel/Quarnel.conf" \
+        >"$work/built.$protocol" 2>/dev/null || true
+    check "packaged demo report for $protocol equals the build tree's" \
+        cmp "$work/packaged.$protocol" "$work/built.$protocol"
+done
+
+check "desktop entry valid" \
+    logged desktop-file-validate desktop-file-validate "$tree/usr/share/applications/quarnel.desktop"
+check "AppStream metadata valid" logged appstreamcli appstreamcli validate --no-net \
+    "$tree/usr/share/metainfo/io.github.quarnel.Quarnel.metainfo.xml"
+# The .changes brings the source package and the binary one.
+check "lintian: no errors or warnings" logged lintian lintian --fail-on error,warning \
+    "$build/package/quarnel_${version}_$(dpkg --print-architecture).changes"
+
+for page in quarnel quarnel-report; do
+    MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/$page.1.gz" \
+        >"$work/$page.txt" 2>"$work/$page.warnings" || true
+    check "$page(1) renders" grep -q '^EXIT STATUS' "$work/$page.txt"
+    check "$page(1) renders without warnings" test ! -s "$work/$page.warnings"
+done
+
+# The completion, in a bash of its own, against the protocol table.
+printf '@PROTOCOL_NAMES@' >"$work/names.in"
+"$protocolList" "$work/names.in" "$work/names"
+mkdir -p "$work/files"
+touch "$work/files/arena.conf" "$work/files/other.txt"
+complete_words() {  # the words offered for the command line given, cursor at its end
+    bash --norc --noprofile -c '
+        source "$1"; shift
+        COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+        _quarnel_report
+        printf "%s\n" "${COMPREPLY[@]}"' \
+        complete "$tree/usr/share/bash-completion/completions/quarnel-report" "$@"
+}
+check "completion registered" grep -q '_quarnel_report quarnel-report$' \
+    <(bash --norc -c 'source "$1"; complete -p quarnel-report' x \
+        "$tree/usr/share/bash-completion/completions/quarnel-report")
+check "--protocol <TAB> offers the 12 protocols" \
+    test "$(complete_words quarnel-report --protocol '' | sort)" = "$(tr ' ' '\n' <"$work/names" | sort)"
+check "the table has 12 protocols" test "$(wc -w <"$work/names")" -eq 12
+check "--protocol fire<TAB>" \
+    test "$(complete_words quarnel-report --protocol fire | sort | tr '\n' ' ')" = \
+    "firebird-1.0 firebird-1.5 firebird-2.0 firebirdd-1.5 firebirdd-2.0 "
+check "--protocol=interbase<TAB>" \
+    test "$(complete_words quarnel-report --protocol = interbase | tr '\n' ' ')" = "interbase-5 interbase-6 "
+check "--pro<TAB>" test "$(complete_words quarnel-report --pro)" = "--protocol"
+check "--settings <TAB> offers files" \
+    test "$(complete_words quarnel-report --settings "$work/files/ar")" = "$work/files/arena.conf"
+check "--threshold <TAB> offers nothing" test -z "$(complete_words quarnel-report --threshold '')"
+
+checks_done
