@@ -65,7 +65,6 @@ private slots:
             expected += headlessReport(settingsFile, value);
         }
         QVERIFY(expected.contains("hits on the whole pack, but no hits on the"));
-        expected.chop(1);
         QCOMPARE(form.findChild<QPlainTextEdit*>("Memo1")->toPlainText(), expected);
     }
 
