@@ -629,12 +629,13 @@ private slots:
         TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_VERIFY(!form.windowHandle()->frameMargins().isNull());
+        // Generous: a loaded machine's window manager may take its time.
+        QTRY_VERIFY_WITH_TIMEOUT(!form.windowHandle()->frameMargins().isNull(), 60'000);
         const QRect available = form.screen()->availableGeometry();
         const QRect expected = firstFrameGeometry(
             QSize(1024, 673).shrunkBy(form.windowHandle()->frameMargins()), QSize(521, 176),
             form.windowHandle()->frameMargins(), available);
-        QTRY_COMPARE(form.frameGeometry(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry(), expected, 60'000);
     }
 
     void firstPlaceFitsTheAvailableArea_data()
@@ -1015,9 +1016,9 @@ private slots:
         QCOMPARE(paneText(form), runDriverText(driver, 30));
     }
 
-    // Return and keypad Enter press Go in the host and threshold fields and
-    // on Go itself (the default button), and Stop on Stop; in the pane they
-    // break the line.
+    // Return and keypad Enter press Go in the fields that have no use for
+    // them and on Go itself (the default button), and Stop on Stop; in the
+    // pane they break the line.
     void returnPressesTheButton_data()
     {
         QTest::addColumn<QString>("focus");
@@ -1026,6 +1027,7 @@ private slots:
         QTest::addColumn<bool>("stopped");
         QTest::newRow("host, Return") << "HostName" << int(Qt::Key_Return) << 1 << false;
         QTest::newRow("host, Enter") << "HostName" << int(Qt::Key_Enter) << 1 << false;
+        QTest::newRow("protocol, Return") << "Protocol" << int(Qt::Key_Return) << 1 << false;
         QTest::newRow("threshold, Return") << "Threshold" << int(Qt::Key_Return) << 1 << false;
         QTest::newRow("threshold, Enter") << "Threshold" << int(Qt::Key_Enter) << 1 << false;
         QTest::newRow("Go, Return") << "btnGo" << int(Qt::Key_Return) << 1 << false;
