@@ -216,11 +216,10 @@ void TForm1::endRunNow(bool closing)
     // Read on the run thread at the next pack and event point, for a connect
     // that went on regardless.
     channel_.endNowRequested = true;
-    if (endNow_)
-        return;
-    endNow_ = true;
     if (closing && channel_.packInProgress < 0 && !connectCanBeCut())
         endProgramNow();
+    if (std::exchange(endNow_, true))
+        return;
     driver_->interrupt();
 }
 
