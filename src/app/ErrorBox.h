@@ -12,8 +12,9 @@ namespace quarnel {
 
 // A modal box with the critical icon, the program file's name as its title
 // (QCoreApplication::applicationName) and `message` as its plain text,
-// which the operator can select and copy. Returns when the box is
-// dismissed.
+// which the operator can select and copy, by mouse or keyboard (Tab to the
+// text, Ctrl+A, Shift with the arrows or End; Ctrl+C with nothing selected
+// copies the whole message). Returns when the box is dismissed.
 void showError(QWidget* parent, const QString& message);
 
 // Calls handler(); an exception that leaves it is shown with showError

@@ -3,111 +3,41 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <chrono>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "ErrorBox.h"
+#include "RunRelay.h"
 #include "RunThread.h"
 #include "WindowPlacement.h"
 #include "gamedb/ClientLibraries.h"
+#include "gamedb/Protocols.h"
 #include "scan/RunState.h"
-#include "scan/RunView.h"
 #include "ui_MainForm.h"
 
 namespace quarnel {
 
-// The run's view of the window, used on the run thread only. It hands the
-// window lines and progress, and takes the window's threshold and stop
-// request at the run's event points.
-class TForm1::RunRelay final : public RunView {
-public:
-    RunRelay(TForm1& form, std::string host, std::string protocol)
-        : form_(form), host_(std::move(host)), protocol_(std::move(protocol)),
-          threshold_(form.publishedThreshold_.load()), lastEvents_(Clock::now()),
-          lastHandOver_(lastEvents_)
-    {
-    }
+namespace {
 
-    std::string hostText() override { return host_; }
-    std::string protocolText() override { return protocol_; }
-    std::int32_t threshold() override { return threshold_; }
-    bool stopRequested() override { return stop_; }
-    // The window cleared its own request when it handed the run over.
-    void clearStopRequest() override { stop_ = false; }
+// Ends the program without waiting for the run thread, which is stuck in
+// an engine's start that cannot be cut short. Nothing has been read, so
+// nothing is lost; the engine's files are only ever read.
+[[noreturn]] void endProgramNow()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
 
-    void appendLine(std::string_view line) override
-    {
-        pending_ += u'\n';
-        pending_ += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-        ++pendingCount_;
-    }
+QString packOf(int loopIndex)
+{
+    return QStringLiteral("pack %1 of %2").arg(loopIndex + 1).arg(packCount);
+}
 
-    void processPendingEvents() override
-    {
-        // A clock read costs nanoseconds, a row about a microsecond.
-        const Clock::time_point now = Clock::now();
-        if (!firstRowOfPack_ && pendingCount_ < largeBatch && now - lastEvents_ < eventInterval)
-            return;
-        firstRowOfPack_ = false;
-        lastEvents_ = now;
-        stop_ = form_.publishedStop_.load();
-        threshold_ = form_.publishedThreshold_.load();
-        if (pendingCount_ >= largeBatch || now - lastHandOver_ >= handOverInterval) {
-            handOver();
-            lastHandOver_ = now;
-        }
-    }
-
-    void packStarted(int loopIndex) override
-    {
-        firstRowOfPack_ = true;
-        QMetaObject::invokeMethod(
-            &form_, [form = &form_, loopIndex] { form->showPackStarted(loopIndex); },
-            Qt::QueuedConnection);
-    }
-
-    // The window shows the busy state from Go to the end of the run; what
-    // must not wait for that end are the run's last lines.
-    void setBusy(bool busy) override
-    {
-        if (!busy)
-            handOver();
-    }
-
-    // Hands the lines gathered so far to the pane.
-    void handOver()
-    {
-        if (pendingCount_ == 0)
-            return;
-        {
-            // One batch at a time: a run that makes lines faster than the
-            // pane takes them waits for it, instead of piling them up.
-            std::unique_lock lock(form_.outboxGuard_);
-            form_.outboxTaken_.wait(lock, [this] { return form_.outbox_.isEmpty(); });
-            form_.outbox_.swap(pending_);
-        }
-        pendingCount_ = 0;
-        QMetaObject::invokeMethod(
-            &form_, [form = &form_] { form->flushLines(); }, Qt::QueuedConnection);
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    static constexpr auto eventInterval = std::chrono::milliseconds(10);
-    static constexpr auto handOverInterval = std::chrono::milliseconds(50);
-    static constexpr int largeBatch = 1000;
-
-    TForm1& form_;
-    const std::string host_;
-    const std::string protocol_;
-    std::int32_t threshold_;
-    bool stop_ = false;
-    bool firstRowOfPack_ = false;
-    Clock::time_point lastEvents_;
-    Clock::time_point lastHandOver_;
-    QString pending_;
-    int pendingCount_ = 0;
-};
+}  // namespace
 
 TForm1::TForm1(Settings settings, QWidget* parent)
     : TForm1(std::move(settings), &gamedb::loadClientDriver, parent)
@@ -153,13 +83,20 @@ void TForm1::buildWindow()
     connect(ui->btnStop, &QPushButton::clicked, this, &TForm1::btnStopClick);
     // Every change of the field's text, also one that is not yet a valid
     // value (the spin box itself signals only those), is what a run reads.
-    publishedThreshold_ = threshold();
+    channel_.threshold = threshold();
     connect(ui->Threshold->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
-            [this] { publishedThreshold_ = threshold(); });
+            [this] { channel_.threshold = threshold(); });
+    connect(&channel_, &RunChannel::linesReady, this, &TForm1::flushLines);
+    connect(&channel_, &RunChannel::packStarted, this, &TForm1::showPackStarted);
+    connect(&channel_, &RunChannel::runEnded, this, [this] { runEnded_ = true; });
 }
 
 void TForm1::FormCreate()
 {
+    ui->Protocol->clear();
+    for (const gamedb::Protocol& protocol : gamedb::protocols)
+        ui->Protocol->addItem(QString::fromUtf8(protocol.name.data(),
+                                                static_cast<qsizetype>(protocol.name.size())));
     ui->Protocol->setCurrentIndex(0);
 }
 
@@ -171,7 +108,7 @@ void TForm1::btnGoClick()
         if (const std::exception_ptr failure = runAndWait())
             std::rethrow_exception(failure);
     });
-    if (closeRequested_)
+    if (std::exchange(closeRequests_, 0) > 0)
         close();
 }
 
@@ -181,18 +118,23 @@ std::exception_ptr TForm1::runAndWait()
     // stop request cleared, the host and protocol read.
     running_ = true;
     runEnded_ = false;
-    runFailure_ = nullptr;
     setBusy(true);
     StopRequested = false;
-    publishedStop_ = false;
-    publishedThreshold_ = threshold();
+    stopPresses_ = 0;
+    endNow_ = false;
+    channel_.stopRequested = false;
+    channel_.endNowRequested = false;
+    channel_.threshold = threshold();
+    channel_.packInProgress = -1;
+    channel_.stoppedInPack = RunChannel::notStopped;
+    runProtocol_ = protocolText();
     packShown_ = -1;
     showProgress();
 
-    RunThread::instance().post([this, host = hostText(), protocol = protocolText()] {
+    RunThread::instance().post([this, host = hostText(), protocol = runProtocol_] {
         std::exception_ptr failure;
         try {
-            RunRelay relay(*this, host, protocol);
+            RunRelay relay(channel_, host, protocol);
             try {
                 driver_->btnGoClick(relay);
             } catch (...) {
@@ -203,13 +145,7 @@ std::exception_ptr TForm1::runAndWait()
             if (!failure)
                 failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, failure] {
-                runFailure_ = failure;
-                runEnded_ = true;
-            },
-            Qt::QueuedConnection);
+        channel_.finish(failure);
     });
     // The run's messages come as events, its end among them.
     QEventLoop waiting;
@@ -218,29 +154,97 @@ std::exception_ptr TForm1::runAndWait()
 
     flushLines();
     setBusy(false);
-    ui->ProgressBar1->hide();
-    ui->Label4->hide();
+    std::exception_ptr failure = channel_.failure();
+    int packsReached = 0;
+    const QString status = endStatus(failure != nullptr, packsReached);
+    ui->ProgressBar1->setValue(packsReached);
+    showStatus(status);
     running_ = false;
-    return std::exchange(runFailure_, nullptr);
+    // An end the operator asked for is no error of the run's.
+    return endNow_ ? nullptr : failure;
+}
+
+QString TForm1::endStatus(bool failed, int& packsReached) const
+{
+    // Where reading ended: where a Stop was taken, or where the error came.
+    int stopped = channel_.stoppedInPack;
+    if (stopped == RunChannel::notStopped && failed)
+        stopped = channel_.packInProgress;
+    packsReached = std::max(stopped + 1, 0);
+    if (endNow_ || (!failed && stopped != RunChannel::notStopped)) {
+        if (stopped == RunChannel::notStopped)
+            return {};  // ended complete before the end asked for came
+        if (stopped < 0)
+            return QStringLiteral("Stopped while connecting: nothing was read");
+        return QStringLiteral("Stopped in ") + packOf(stopped);
+    }
+    if (!failed)
+        return {};
+    if (stopped < 0)
+        return QStringLiteral("Ended by an error while connecting: nothing was read");
+    const QString covers =
+        stopped == 0 ? QStringLiteral("pack 1") : QStringLiteral("packs 1 to %1").arg(stopped + 1);
+    return QStringLiteral("Ended by an error in ") + packOf(stopped) +
+           QStringLiteral(": the summary covers ") + covers;
 }
 
 void TForm1::btnStopClick()
 {
     StopRequested = true;
-    publishedStop_ = true;
-    if (running_)
-        showProgress();
+    channel_.stopRequested = true;
+    if (!running_)
+        return;
+    if (++stopPresses_ >= 2)
+        endRunNow(false);
+    showProgress();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (running_) {
-        closeRequested_ = true;
-        showProgress();
-        event->ignore();
+    if (!running_) {
+        QWidget::closeEvent(event);
         return;
     }
-    QWidget::closeEvent(event);
+    event->ignore();
+    if (++closeRequests_ >= 2)
+        endRunNow(true);
+    showProgress();
+}
+
+void TForm1::endRunNow(bool closing)
+{
+    // Read on the run thread at the next pack and event point, for a connect
+    // that went on regardless.
+    channel_.endNowRequested = true;
+    if (closing && channel_.packInProgress < 0 && !connectCanBeCut())
+        endProgramNow();
+    if (std::exchange(endNow_, true))
+        return;
+    driver_->interrupt();
+}
+
+bool TForm1::connectCanBeCut() const
+{
+    const gamedb::Protocol* protocol = gamedb::findProtocol(runProtocol_);
+    return !protocol || !protocol->embedded;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (focusWidget() == ui->btnStop)
+        ui->btnStop->click();
+    else if (ui->btnGo->isEnabled())
+        ui->btnGo->click();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitStatus();
 }
 
 std::string TForm1::hostText() const
@@ -271,36 +275,75 @@ void TForm1::setBusy(bool busy)
 
 void TForm1::showPackStarted(int loopIndex)
 {
+    if (!running_)
+        return;
     packShown_ = loopIndex;
     showProgress();
 }
 
 void TForm1::showProgress()
 {
-    ui->ProgressBar1->setValue(packShown_ + 1);
+    if (!running_)
+        return;
+    const bool connecting = packShown_ < 0;
     QString text;
-    if (closeRequested_)
-        text = QStringLiteral("Closing when the run has ended…");
+    if (endNow_)
+        text = connecting && !connectCanBeCut()
+                   ? QStringLiteral("Ending once the engine has started: nothing will be read…")
+                   : QStringLiteral("Ending now…");
+    else if (closeRequests_ > 0)
+        text = QStringLiteral("Closing when the run has ended… close again to end now");
+    else if (StopRequested && !connecting)
+        text = QStringLiteral("Stopping after this game… press Stop again to end now");
+    else if (StopRequested && connectCanBeCut())
+        text = QStringLiteral("Stopping after the first game once connected… press Stop again "
+                              "to end now");
     else if (StopRequested)
-        text = QStringLiteral("Stopping after this game…");
-    else if (packShown_ < 0)
+        text = QStringLiteral("Stopping after the first game once the engine has started… "
+                              "press Stop again to read nothing");
+    else if (connecting)
         text = QStringLiteral("Connecting…");
     else
         text = QStringLiteral("Pack %1 of %2").arg(packShown_ + 1).arg(packCount);
-    ui->Label4->setText(text);
-    ui->ProgressBar1->show();
-    ui->Label4->show();
+    ui->ProgressBar1->setValue(packShown_ + 1);
+    showStatus(text);
+}
+
+void TForm1::showStatus(const QString& text)
+{
+    statusText_ = text;
+    ui->ProgressBar1->setVisible(!text.isEmpty());
+    ui->Label4->setVisible(!text.isEmpty());
+    fitStatus();
+}
+
+void TForm1::fitStatus()
+{
+    // The text may use the window's width right of its place, on two lines;
+    // what does not fit is elided, and the whole text is the tooltip.
+    QLabel& label = *ui->Label4;
+    const int width = std::max(0, this->width() - label.x() - 8);
+    label.resize(width, label.height());
+    const QFontMetrics metrics = label.fontMetrics();
+    QString shown = statusText_;
+    const auto fits = [&] {
+        return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, shown)
+                   .height() <= label.height();
+    };
+    // Two lines hold at least as much as one line twice as wide.
+    if (!fits())
+        shown = metrics.elidedText(statusText_, Qt::ElideRight,
+                                   2 * width - 8 * metrics.averageCharWidth());
+    while (!fits() && !shown.isEmpty())
+        shown = metrics.elidedText(statusText_, Qt::ElideRight,
+                                   metrics.horizontalAdvance(shown) - metrics.averageCharWidth());
+    label.setText(shown);
+    label.setToolTip(shown == statusText_ ? QString() : statusText_);
 }
 
 void TForm1::flushLines()
 {
-    QString lines;
-    {
-        const std::lock_guard lock(outboxGuard_);
-        lines.swap(outbox_);
-    }
-    outboxTaken_.notify_one();
-    ui->Memo1->appendLines(lines);
+    ui->Memo1->appendLines(channel_.takeLines());
 }
 
 }  // namespace quarnel

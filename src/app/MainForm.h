@@ -1,33 +1,35 @@
 // The main window: the host, protocol and threshold fields, Go, Stop and the
-// output pane, and beside Go and Stop, during a run only, its progress.
+// output pane, and right of Stop, during a run, its progress, and after a
+// run cut short by an error or a Stop, until the next Go, how far it got.
 //
 // A press of Go hands the whole run to the run thread (RunThread.h), where
 // every call of the client libraries happens, and waits for its end while
 // the window goes on painting and handling input: no database call can
-// freeze it. The run sees the window through a relay that behaves as the
-// window would if the run let events through itself: the host and protocol
-// are taken when Go is pressed, and the threshold and the stop request are
-// taken afresh only at the run's event points, after a row when 10 ms have
-// passed and always at the first row of a pack. The window touches its
-// widgets on its own thread only.
+// freeze it. The run sees the window through a relay (RunRelay.h); all the
+// two threads share is a RunChannel. The window touches its widgets on its
+// own thread only.
 //
-// Lines reach the pane in batches, from an event point at most every 50 ms
-// or 1,000 lines at once, and at the end of a run: appending them one by
-// one would cost far more than reading the rows. Closing the window during
-// a run lets the run end, summary and clean-up included, and closes the
-// window after it.
+// A first Stop asks the run to stop at the end of the game being read; a
+// second one ends it now, interrupting the database call in flight, and
+// the summary of what was read still follows. Closing the window during a
+// run lets the run end, summary and clean-up included, and closes the
+// window after it; a second close ends the run now in the same way. While
+// an embedded engine starts, which cannot be cut short, a second close ends
+// the program at once (nothing has been read), and a second Stop lets the
+// run end, reading nothing, once the engine has started.
+//
+// Return or Enter in the host or threshold field, or on Go, presses Go (the
+// default button); on Stop it presses Stop.
 #pragma once
 
 #include <QString>
 #include <QWidget>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "RunChannel.h"
 #include "RunDriver.h"
 #include "Settings.h"
 #include "scan/UserLocale.h"
@@ -58,52 +60,62 @@ public:
 
 public slots:
     // One whole run; returns when it is over. An error that ends it is shown
-    // in the error box after the clean-up.
+    // in the error box after the clean-up, unless the operator ended the run
+    // at once.
     void btnGoClick();
-    // Asks a run to stop at the end of the game being read; nothing else.
+    // Between runs: sets the stop request, nothing else. During a run: the
+    // first press asks the run to stop at the end of the game being read, a
+    // second one ends it now.
     void btnStopClick();
-    // Selects the first protocol; run once when the window is created.
+    // Fills the protocol list from the protocol table and selects its first
+    // entry; run once when the window is created.
     void FormCreate();
 
 protected:
-    // A close during a run is put off until the run has ended.
+    // A close during a run is put off until the run has ended; a second one
+    // ends the run now.
     void closeEvent(QCloseEvent* event) override;
+    // Return and Enter that no field took: Stop when it has the focus, else
+    // Go.
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class RunRelay;
-
     void buildWindow();
     // Runs on the run thread and waits for the end; returns its error.
     std::exception_ptr runAndWait();
+    // A second Stop or close: interrupts the database call in flight.
+    void endRunNow(bool closing);
+    // Whether the run's connect, if still going, can be cut short.
+    bool connectCanBeCut() const;
     void setBusy(bool busy);
     void flushLines();
     void showPackStarted(int loopIndex);
     void showProgress();
+    // How a run that did not end complete ended, and how many packs it
+    // reached; empty when it ended complete.
+    QString endStatus(bool failed, int& packsReached) const;
+    void showStatus(const QString& text);
+    void fitStatus();
 
     std::unique_ptr<Ui::TForm1> ui;
     UserLocale locale_;
-    // Used, and destroyed, on the run thread only.
+    // Used, and destroyed, on the run thread only; interrupt() from here.
     std::unique_ptr<RunDriver> driver_;
     bool StopRequested = false;
 
+    RunChannel channel_;
     bool running_ = false;
     bool runEnded_ = false;
-    std::exception_ptr runFailure_;
-    bool closeRequested_ = false;
-    // The loop index being scanned; -1 while connecting.
+    // The protocol of the run going on.
+    std::string runProtocol_;
+    int stopPresses_ = 0;
+    int closeRequests_ = 0;
+    bool endNow_ = false;
+    // The loop index being scanned as last shown; -1 while connecting.
     int packShown_ = -1;
-
-    // The stop request and the threshold as the window last had them, for
-    // the run thread to take at its event points.
-    std::atomic<bool> publishedStop_ = false;
-    std::atomic<std::int32_t> publishedThreshold_ = 0;
-
-    // Lines handed over by the run and not yet in the pane, each preceded
-    // by a line break; the run hands over the next batch once this one is
-    // taken.
-    std::mutex outboxGuard_;
-    std::condition_variable outboxTaken_;
-    QString outbox_;
+    // The text right of Stop, whole; the label shows what fits of it.
+    QString statusText_;
 };
 
 }  // namespace quarnel

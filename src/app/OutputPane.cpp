@@ -16,25 +16,40 @@ void OutputPane::appendLines(const QString& lines)
     if (lines.isEmpty())
         return;
     QScrollBar& bar = *verticalScrollBar();
-    const bool followEnd = bar.value() == bar.maximum();
+    const int scrolledTo = bar.value();
+    const bool followEnd = scrolledTo == bar.maximum();
 
     QTextDocument& document = *this->document();
+    // Numbers, not a cursor: a copy of the pane's cursor would move with it.
+    const int anchor = textCursor().anchor();
+    const int position = textCursor().position();
+    QTextCursor end(&document);
+    end.movePosition(QTextCursor::End);
+    const int endBefore = end.position();
+    // Only a caret alone on the empty last line is carried along: held
+    // there, it would sit at the start of the first new line.
+    const bool onFreeLine = anchor == position && position == endBefore && end.atBlockStart();
+
     // Turning the history off also empties it: what the operator typed before
     // this append could not be undone without undoing the append as well.
     document.setUndoRedoEnabled(false);
-    QTextCursor end(&document);
-    end.movePosition(QTextCursor::End);
-    // An empty document looks the same as one empty line, so the first line
-    // ever is told apart by the flag, not by the document.
-    if (!hasLines_ && document.isEmpty())
-        end.insertText(lines.mid(1));
-    else
-        end.insertText(lines);
+    // A note typed on the last line ends before the report goes on.
+    if (!end.atBlockStart())
+        end.insertText(QStringLiteral("\n"));
+    end.insertText(lines);
     document.setUndoRedoEnabled(true);
-    hasLines_ = true;
 
-    if (followEnd)
+    // Text inserted at the caret or at a selection's end moves them along.
+    if (!onFreeLine && (position == endBefore || anchor == endBefore)) {
+        QTextCursor kept(&document);
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(kept);
+        // setTextCursor scrolls to the caret.
+        bar.setValue(followEnd ? bar.maximum() : scrolledTo);
+    } else if (followEnd) {
         bar.setValue(bar.maximum());
+    }
 }
 
 void OutputPane::keyPressEvent(QKeyEvent* event)

@@ -75,8 +75,11 @@ void ThresholdSpinBox::stepBy(int steps)
 {
     if (isReadOnly())
         return;
-    const std::int64_t stepped =
-        std::int64_t{typedValue()} + std::int64_t{steps} * std::int64_t{singleStep()};
+    const std::int32_t typed = typedValue();
+    // A typed value beyond a bound goes to that bound first, whichever way.
+    std::int64_t stepped = typed;
+    if (typed >= minimum() && typed <= maximum())
+        stepped += std::int64_t{steps} * std::int64_t{singleStep()};
     setValue(static_cast<int>(std::clamp<std::int64_t>(stepped, minimum(), maximum())));
     if (style()->styleHint(QStyle::SH_SpinBox_SelectOnStep, nullptr, this))
         selectAll();
@@ -87,6 +90,8 @@ QAbstractSpinBox::StepEnabled ThresholdSpinBox::stepEnabled() const
     if (isReadOnly())
         return StepNone;
     const std::int32_t value = typedValue();
+    if (value < minimum() || value > maximum())
+        return StepUpEnabled | StepDownEnabled;
     StepEnabled enabled = StepNone;
     if (value < maximum())
         enabled |= StepUpEnabled;

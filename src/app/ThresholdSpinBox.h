@@ -36,10 +36,12 @@ protected:
     void fixup(QString& input) const override;
     int valueFromText(const QString& text) const override;
     QString textFromValue(int value) const override;
-    // From typedValue(), by `steps` single steps, stopping at the bounds.
+    // From typedValue(), by `steps` single steps, stopping at the bounds; a
+    // typed value beyond a bound goes to that bound, whichever the way.
     void stepBy(int steps) override;
     // Up while typedValue() is below the maximum, Down while it is above
-    // the minimum: a step never goes on past a bound.
+    // the minimum, both while it is out of range: a step never goes on past
+    // a bound.
     StepEnabled stepEnabled() const override;
     // Return and Enter go to the window untouched: a QSpinBox would correct
     // the text on them, before the field has lost the focus.

@@ -64,7 +64,6 @@ private slots:
         }
         QVERIFY(expected.contains("hits on the whole pack, but no hits on the laser."));
         QVERIFY(expected.contains(" Pack                Chest    Back    Left   Right   Laser"));
-        expected.chop(1);
         QCOMPARE(form.findChild<QPlainTextEdit*>("Memo1")->toPlainText(), expected);
     }
 };

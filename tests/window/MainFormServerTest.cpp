@@ -1,7 +1,8 @@
 // The window against the private MariaDB test server with the sample arena:
 // its pane holds exactly what the headless quarnel-report prints for the
 // same database and settings, run after run; a refused login shows the
-// error box and adds no line.
+// error box and adds no line. On a server of its own, which it freezes, a
+// second Stop ends the run that waits for it.
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -9,7 +10,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
+#include <signal.h>
 
 #include "WindowTestSupport.h"
 #include "app/MainForm.h"
@@ -24,14 +28,16 @@ class MainFormServerTest : public QObject {
 private:
     QTemporaryDir dir_;
 
-    QString writeSettings(const QString& name, const QString& password)
+    QString writeSettings(const QString& name, const QString& password,
+                          const QByteArray& database = "vx_system",
+                          const QByteArray& more = {})
     {
         const QString file = dir_.filePath(name);
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(file));
-        out.write("[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=" +
-                  password.toUtf8() + "\n");
+        out.write("[EventLogSettings]\nDatabase=" + database + "\nUser=root\nPassword=" +
+                  password.toUtf8() + "\n" + more);
         return file;
     }
 
@@ -65,7 +71,6 @@ private slots:
             expected += headlessReport(settingsFile, value);
         }
         QVERIFY(expected.contains("hits on the whole pack, but no hits on the"));
-        expected.chop(1);
         QCOMPARE(form.findChild<QPlainTextEdit*>("Memo1")->toPlainText(), expected);
     }
 
@@ -80,6 +85,60 @@ private slots:
         QVERIFY(!closer.boxes[0].text.contains("wrong"));
         QCOMPARE(form.findChild<QPlainTextEdit*>("Memo1")->toPlainText(), QString());
         QVERIFY(form.findChild<QPushButton*>("btnGo")->isEnabled());
+    }
+    // The server stops answering while pack 1's million rows stream in;
+    // the first Stop waits for the game being read, the second interrupts
+    // the call, long before ReadTimeout. Run alone, on a server of its own.
+    void secondStopEndsTheRunOnAFrozenServer()
+    {
+        if (qEnvironmentVariableIsEmpty("QUARNEL_TEST_FREEZE"))
+            QSKIP("needs a server of its own (QUARNEL_TEST_FREEZE)");
+        const pid_t server = testServerPid();
+        QVERIFY(server > 0);
+        TForm1 form(loadSettings(writeSettings("frozen.conf", "tulipcar", "qt_long_games",
+                                               "[Network]\nReadTimeout=3600\n")));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto& pane = *form.findChild<QPlainTextEdit*>("Memo1");
+        auto& progress = *form.findChild<QLabel*>("Label4");
+        auto& stop = *form.findChild<QPushButton*>("btnStop");
+        // Frozen once pack 1's lines reach the pane; both Stops follow.
+        bool frozen = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (frozen || !pane.toPlainText().contains("Pack 1: game   2"))
+                return;
+            frozen = true;
+            kill(server, SIGSTOP);
+            QTest::mouseClick(&stop, Qt::LeftButton);
+            QTest::mouseClick(&stop, Qt::LeftButton);
+        });
+        watch.start(20);
+        QTimer hangGuard;
+        hangGuard.setSingleShot(true);
+        QObject::connect(&hangGuard, &QTimer::timeout, [server] {
+            kill(server, SIGCONT);
+            qFatal("the second Stop did not end the run on the frozen server");
+        });
+        hangGuard.start(120'000);
+        ModalBoxCloser closer;
+        QTest::mouseClick(form.findChild<QPushButton*>("btnGo"), Qt::LeftButton);
+        hangGuard.stop();
+        watch.stop();
+        kill(server, SIGCONT);
+
+        QVERIFY(frozen);
+        QCOMPARE(closer.boxes.size(), std::size_t(0));
+        QCOMPARE(progress.text(), QStringLiteral("Stopped in pack 2 of 60"));
+        // Pack 1's lines, cut short, and the whole summary after them.
+        const QString text = pane.toPlainText();
+        QVERIFY(text.contains("Pack 1: game   2"));
+        QVERIFY(!text.contains("Pack 1: game 999"));
+        QCOMPARE(text.count("\n Pack       Weapon"), 1);
+        // Pack 1's rows of both tables close the pane.
+        const QStringList lines = text.split(u'\n');
+        QVERIFY2(lines.size() > 3 && lines.last().isEmpty() && lines[lines.size() - 2].contains("%"),
+                 qPrintable(text.right(300)));
     }
 };
 

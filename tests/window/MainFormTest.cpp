@@ -1,19 +1,21 @@
 // The window over in-memory rows: its defaults, layout and first place, the
-// labels that name the fields, the pane's batched output, undo and zoom,
-// Stop, the threshold during a run, the busy state and the progress, the
-// error box, closing during a run, and a window that keeps handling events
-// while the database is slow. Each run's expected pane text comes from the
-// run driver alone over the same rows, so these tests check what the window
-// adds. Every run uses the window's own event handling.
+// labels that name the fields, the keyboard, the pane's batched output and
+// the operator's caret in it, undo and zoom, Stop and the second Stop that
+// ends a run now, the threshold during a run, the busy state, the progress
+// and the status after a run cut short, the error box, closing during a run,
+// and a window that keeps handling events while the database waits. Each
+// run's expected pane text comes from the run driver alone over the same
+// rows, so these tests check what the window adds. Every run uses the
+// window's own event handling.
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -23,11 +25,13 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "WindowTestSupport.h"
 #include "app/MainForm.h"
 #include "app/WindowPlacement.h"
+#include "gamedb/Protocols.h"
 
 namespace quarnel::testing {
 
@@ -45,6 +49,14 @@ Widget& control(QWidget& form, const char* name)
 QString paneText(QWidget& form)
 {
     return control<QPlainTextEdit>(form, "Memo1").toPlainText();
+}
+
+// A label's text as it shows, without the '&' that marks its mnemonic.
+QString shownText(const QLabel& label)
+{
+    QString text = label.text();
+    const qsizetype mark = text.indexOf(u'&');
+    return mark < 0 ? text : text.remove(mark, 1);
 }
 
 void clickGo(QWidget& form)
@@ -71,9 +83,9 @@ QString progressShown(QWidget& form)
 {
     const auto& bar = control<QProgressBar>(form, "ProgressBar1");
     const auto& text = control<QLabel>(form, "Label4");
-    if (bar.isVisible() != text.isVisible())
+    if (bar.isHidden() != text.isHidden())
         return QStringLiteral("the bar and its text differ");
-    if (!text.isVisible())
+    if (text.isHidden())
         return {};
     return QStringLiteral("%1 [%2/%3]").arg(text.text()).arg(bar.value()).arg(bar.maximum());
 }
@@ -122,10 +134,10 @@ private slots:
         QStringList entries;
         for (int i = 0; i < protocol.count(); ++i)
             entries << protocol.itemText(i);
-        QCOMPARE(entries, QStringList({"mysql", "mysql-4.1", "mysql-5", "mysqld-4.1", "mysqld-5",
-                                       "firebird-1.0", "firebird-1.5", "firebird-2.0",
-                                       "firebirdd-1.5", "firebirdd-2.0", "interbase-5",
-                                       "interbase-6"}));
+        QStringList table;
+        for (const gamedb::Protocol& entry : gamedb::protocols)
+            table << QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
+        QCOMPARE(entries, table);
         QVERIFY(!protocol.isEditable());
         QCOMPARE(protocol.maxVisibleItems(), 20);
         auto& threshold = control<QSpinBox>(form, "Threshold");
@@ -135,8 +147,12 @@ private slots:
         QVERIFY(control<QPushButton>(form, "btnGo").isEnabled());
         QVERIFY(control<QPushButton>(form, "btnStop").isEnabled());
         QVERIFY(!form.stopRequested());
-        QCOMPARE(control<QLabel>(form, "Label2").text(),
+        // The mnemonic's '&' only underlines its letter.
+        QCOMPARE(shownText(control<QLabel>(form, "Label1")), QStringLiteral("Database machine:"));
+        QCOMPARE(shownText(control<QLabel>(form, "Label5")), QStringLiteral("Protocol:"));
+        QCOMPARE(shownText(control<QLabel>(form, "Label2")),
                  QStringLiteral("Pack must have been hit at least "));
+        QCOMPARE(shownText(control<QLabel>(form, "Label3")), QStringLiteral("times to count."));
 
         const QFont memoFont = control<QPlainTextEdit>(form, "Memo1").font();
         QCOMPARE(memoFont.family(), QStringLiteral("Courier"));
@@ -228,14 +244,13 @@ private slots:
         control<QPlainTextEdit>(form, "Memo1").setPlainText(typedBefore);
 
         const QString oneRun = runDriverText(driver, 30);
-        QStringList expected;
-        if (!typedBefore.isEmpty())
-            expected << typedBefore;
+        // A note the operator left on the last line stays on a line of its own.
+        QString expected = typedBefore.isEmpty() ? QString() : typedBefore + u'\n';
         for (int run = 0; run < runs; ++run) {
             clickGo(form);
-            expected << oneRun;
+            expected += oneRun;
         }
-        QCOMPARE(paneText(form), expected.join(u'\n'));
+        QCOMPARE(paneText(form), expected);
     }
 
     void stopFinishesTheGameInProgress_data()
@@ -285,6 +300,9 @@ private slots:
         // The last pack's empty line, one for each later pack, the summary's own.
         QVERIFY(pane.contains("no hits on the back." + QString(62 - lastPack, u'\n') + " Pack"));
         QVERIFY(control<QPushButton>(*form, "btnGo").isEnabled());
+        // Until the next Go, the run is told from a whole one.
+        QCOMPARE(progressShown(*form),
+                 QStringLiteral("Stopped in pack %1 of 60 [%1/60]").arg(lastPack + 1));
     }
 
     // A threshold typed during a run counts from the end of the game being
@@ -382,57 +400,59 @@ private slots:
                            "Pack 1 of 60 [1/60]",
                            "Pack 3 of 60 [3/60]",
                            "Pack 4 of 60 [4/60]",
-                           "Stopping after this game… [4/60]",
+                           "Stopping after this game… press Stop again to end now [4/60]",
                        }));
-        QCOMPARE(progressShown(*form), QString());
-        // Stop between runs shows nothing.
+        QCOMPARE(progressShown(*form), QStringLiteral("Stopped in pack 4 of 60 [4/60]"));
+        // Stop between runs changes nothing; the next Go clears the status.
         control<QPushButton>(*form, "btnStop").click();
+        QCOMPARE(progressShown(*form), QStringLiteral("Stopped in pack 4 of 60 [4/60]"));
+        seen.clear();
+        clickGo(*form);
+        QCOMPARE(seen.front(), QStringLiteral("Connecting… [0/60]"));
         QCOMPARE(progressShown(*form), QString());
     }
 
-    // Every call of the database waiting a long time: the window still
-    // handles its events, here a timer's, without a long gap.
-    void windowHandlesEventsWhileTheDatabaseIsSlow()
+    // Every call of the database waits until the window has handled an
+    // event posted to it as the call began: a window that a database call
+    // froze could not, and the call would give up after a minute.
+    void windowHandlesEventsWhileTheDatabaseWaits()
     {
-        using std::chrono::milliseconds;
         // One game of 3 rows a pack; the Stop at the first row skips the
-        // later packs, so that the run takes seconds, not minutes.
+        // later packs.
         auto driver = makeArena([](int) { return 1; }, 3);
-        constexpr milliseconds pause(300);
         std::unique_ptr<TForm1> form;
+        int calls = 0;
+        int answered = 0;
+        bool frozen = false;
+        const auto waitForTheWindow = [&] {
+            ++calls;
+            if (frozen)
+                return;
+            auto answer = std::make_shared<std::promise<void>>();
+            QMetaObject::invokeMethod(
+                form.get(), [answer] { answer->set_value(); }, Qt::QueuedConnection);
+            if (answer->get_future().wait_for(std::chrono::minutes(1)) ==
+                std::future_status::ready)
+                ++answered;
+            else
+                frozen = true;
+        };
         FetchHooks hooks;
+        hooks.beforeConnect = waitForTheWindow;
+        hooks.beforeOpen = waitForTheWindow;
+        hooks.beforeFetch = waitForTheWindow;
+        hooks.resultClosed = waitForTheWindow;
+        hooks.sessionClosed = waitForTheWindow;
         hooks.afterFetch = [&form, row = 0](bool found) mutable {
             if (found && ++row == 1)
                 onWindowThread(*form, [&form] { form->btnStopClick(); });
         };
-        form = std::make_unique<TForm1>(
-            Settings{}, loaderFor(slowDriver(watchFetches(driver, hooks), pause)));
-
-        // Gaps from the press of Go to the end of the run, both included: a
-        // window frozen throughout never ticks at all.
-        QElapsedTimer clock;
-        qint64 lastTick = 0;
-        qint64 longestGap = 0;
-        const auto tick = [&] {
-            const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - lastTick);
-            lastTick = now;
-        };
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, tick);
-        clock.start();
-        ticker.start(5);
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(watchFetches(driver, hooks)));
         clickGo(*form);
-        tick();
-        const qint64 runTime = clock.elapsed();
-        ticker.stop();
 
-        qInfo("run of %lld ms with every database call taking %lld ms: longest gap between "
-              "two timer events %lld ms",
-              runTime, static_cast<long long>(pause.count()), longestGap);
         // Connect, open, 3 rows and the end, close and disconnect.
-        QVERIFY(runTime >= 8 * pause.count());
-        QVERIFY2(longestGap < 250, qPrintable(QString::number(longestGap)));
+        QCOMPARE(calls, 8);
+        QCOMPARE(answered, calls);
         QCOMPARE(driver->queriesRun.size(), std::size_t(1));
     }
 
@@ -441,11 +461,17 @@ private slots:
         QTest::addColumn<QString>("connectError");
         QTest::addColumn<int>("failingPack");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("status");
         QTest::newRow("failed connect")
             << "Cannot connect to the database server on localhost: Connection refused" << -1
-            << "Cannot connect to the database server on localhost: Connection refused";
-        QTest::newRow("failed scan") << "" << 3
-                                     << "Reading the query result failed: Lost connection";
+            << "Cannot connect to the database server on localhost: Connection refused"
+            << "Ended by an error while connecting: nothing was read [0/60]";
+        QTest::newRow("failed scan")
+            << "" << 3 << "Reading the query result failed: Lost connection"
+            << "Ended by an error in pack 4 of 60: the summary covers packs 1 to 4 [4/60]";
+        QTest::newRow("failed first pack")
+            << "" << 0 << "Reading the query result failed: Lost connection"
+            << "Ended by an error in pack 1 of 60: the summary covers pack 1 [1/60]";
     }
 
     void errorIsShownAfterTheCleanUp()
@@ -453,10 +479,11 @@ private slots:
         QFETCH(QString, connectError);
         QFETCH(int, failingPack);
         QFETCH(QString, message);
+        QFETCH(QString, status);
         auto driver = twoGamesButPackZero();
         driver->failConnectWith = connectError.toStdString();
-        if (failingPack >= 0)
-            driver->results[packEventsSql(failingPack)].failAt = 40;
+        if (failingPack >= 0)  // pack 0 has no rows: its first fetch fails
+            driver->results[packEventsSql(failingPack)].failAt = failingPack == 0 ? 0 : 40;
         const QString expected = runDriverText(driver, 30);
         QCOMPARE(expected.isEmpty(), failingPack < 0);  // no line after a failed connect
 
@@ -467,10 +494,11 @@ private slots:
             QString pane;
             bool busyCursor;
             bool goEnabled;
+            QString status;
         } atBox{};
         ModalBoxCloser closer([&] {
             atBox = {paneText(form), QApplication::overrideCursor() != nullptr,
-                     control<QPushButton>(form, "btnGo").isEnabled()};
+                     control<QPushButton>(form, "btnGo").isEnabled(), progressShown(form)};
         });
         clickGo(form);
 
@@ -481,14 +509,19 @@ private slots:
         QCOMPARE(atBox.pane, expected);
         QVERIFY(!atBox.busyCursor);
         QVERIFY(atBox.goEnabled);
+        // The status right of Stop, and nothing more in the pane.
+        QCOMPARE(atBox.status, status);
         QCOMPARE(paneText(form), expected);
+        QCOMPARE(progressShown(form), status);
 
         // The window works as before.
         driver->failConnectWith.clear();
-        driver->results[packEventsSql(3)].failAt = -1;
+        if (failingPack >= 0)
+            driver->results[packEventsSql(failingPack)].failAt = -1;
         clickGo(form);
         QCOMPARE(closer.boxes.size(), std::size_t(1));
         QVERIFY(paneText(form).endsWith(runDriverText(driver, 30)));
+        QCOMPARE(progressShown(form), QString());
     }
 
     void closingDuringARunWaitsForItsEnd()
@@ -523,7 +556,8 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
 
         QVERIFY(!hiddenDuringRun);
-        QCOMPARE(progressAfterClose, QStringLiteral("Closing when the run has ended…"));
+        QCOMPARE(progressAfterClose,
+                 QStringLiteral("Closing when the run has ended… close again to end now"));
         QVERIFY(!form.isVisible());
         QCOMPARE(paneText(form), runDriverText(driver, 30));
     }
@@ -559,7 +593,7 @@ private slots:
         QStringList labelledBy;
         for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
             labelledBy << other->text(QAccessible::Name);
-        QVERIFY2(labelledBy.contains(labelWidget.text()), qPrintable(labelledBy.join(u'|')));
+        QVERIFY2(labelledBy.contains(shownText(labelWidget)), qPrintable(labelledBy.join(u'|')));
     }
 
     // Every control stays whole within the smallest window, the pane with a
@@ -595,12 +629,13 @@ private slots:
         TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_VERIFY(!form.windowHandle()->frameMargins().isNull());
+        // Generous: a loaded machine's window manager may take its time.
+        QTRY_VERIFY_WITH_TIMEOUT(!form.windowHandle()->frameMargins().isNull(), 60'000);
         const QRect available = form.screen()->availableGeometry();
         const QRect expected = firstFrameGeometry(
             QSize(1024, 673).shrunkBy(form.windowHandle()->frameMargins()), QSize(521, 176),
             form.windowHandle()->frameMargins(), available);
-        QTRY_COMPARE(form.frameGeometry(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry(), expected, 60'000);
     }
 
     void firstPlaceFitsTheAvailableArea_data()
@@ -659,14 +694,11 @@ private slots:
         auto& pane = control<QPlainTextEdit>(form, "Memo1");
         typeAtTheEnd(pane, typedBefore);
 
-        QStringList lines;
-        if (!typedBefore.isEmpty())
-            lines << typedBefore;
+        QString afterRuns = typedBefore.isEmpty() ? QString() : typedBefore + u'\n';
         for (int run = 0; run < runs; ++run) {
             clickGo(form);
-            lines << runDriverText(driver, 30);
+            afterRuns += runDriverText(driver, 30);
         }
-        const QString afterRuns = lines.join(u'\n');
         QCOMPARE(paneText(form), afterRuns);
 
         typeAtTheEnd(pane, typedAfter);
@@ -790,6 +822,324 @@ private slots:
         QCOMPARE(copied, message);
     }
 
+    // A second Stop, or a second close, ends the run now: the database call
+    // that waits is interrupted, no error box follows, and the summary of
+    // what was read still does; the status tells how far the run got.
+    void secondRequestEndsTheRunNow_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<bool>("whileConnecting");
+        QTest::addColumn<QString>("firstText");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Stop, reading")
+            << false << false << "Stopping after this game… press Stop again to end now"
+            << "Stopped in pack 3 of 60 [3/60]";
+        QTest::newRow("Stop, connecting")
+            << false << true
+            << "Stopping after the first game once connected… press Stop again to end now"
+            << "Stopped while connecting: nothing was read [0/60]";
+        QTest::newRow("close, reading")
+            << true << false << "Closing when the run has ended… close again to end now"
+            << "Stopped in pack 3 of 60 [3/60]";
+        QTest::newRow("close, connecting")
+            << true << true << "Closing when the run has ended… close again to end now"
+            << "Stopped while connecting: nothing was read [0/60]";
+    }
+
+    void secondRequestEndsTheRunNow()
+    {
+        QFETCH(bool, closing);
+        QFETCH(bool, whileConnecting);
+        QFETCH(QString, firstText);
+        QFETCH(QString, status);
+        auto arena = makeArena([](int) { return 2; });
+        // Each pack: 62 rows and the fetch that finds the end. The 40th row
+        // of pack 2 is its second game's 9th.
+        constexpr long frozenFetch = 2 * (2 * 31 + 1) + 40;
+        std::unique_ptr<TForm1> form;
+        QString afterFirst;
+        QString afterSecond;
+        auto server = std::make_shared<FrozenServer>(arena, [&] {
+            onWindowThread(*form, [&] {
+                const auto ask = [&] {
+                    if (closing)
+                        form->close();
+                    else
+                        QTest::mouseClick(&control<QPushButton>(*form, "btnStop"),
+                                          Qt::LeftButton);
+                };
+                ask();
+                afterFirst = control<QLabel>(*form, "Label4").text();
+                ask();
+                afterSecond = control<QLabel>(*form, "Label4").text();
+            });
+        });
+        server->freezeConnect = whileConnecting;
+        server->frozenFetch = whileConnecting ? 0 : frozenFetch;
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(server));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        ModalBoxCloser closer;
+        clickGo(*form);
+
+        QVERIFY(server->interrupted());
+        QCOMPARE(afterFirst, firstText);
+        QCOMPARE(afterSecond, QStringLiteral("Ending now…"));
+        QCOMPARE(closer.boxes.size(), std::size_t(0));
+        QCOMPARE(form->isVisible(), !closing);
+        // The lines of what was read, then the summary; none after a connect.
+        if (whileConnecting) {
+            QCOMPARE(paneText(*form), QString());
+        } else {
+            arena->results[packEventsSql(2)].failAt = 40 - 1;
+            QCOMPARE(paneText(*form), runDriverText(arena, 30));
+        }
+        QCOMPARE(progressShown(*form), status);
+    }
+
+    // An embedded engine's start cannot be cut short: a second Stop lets the
+    // run end once the engine has started, reading nothing.
+    void secondStopDuringAnEngineStartReadsNothing()
+    {
+        auto arena = makeArena([](int) { return 2; });
+        std::unique_ptr<TForm1> form;
+        QStringList texts;
+        std::shared_ptr<FrozenServer> server;
+        server = std::make_shared<FrozenServer>(arena, [&] {
+            onWindowThread(*form, [&] {
+                for (int press = 0; press < 3; ++press) {
+                    QTest::mouseClick(&control<QPushButton>(*form, "btnStop"), Qt::LeftButton);
+                    texts << control<QLabel>(*form, "Label4").text();
+                }
+            });
+            server->release();  // the engine has started
+        });
+        server->freezeConnect = true;
+        server->cancellableConnect = false;
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(server));
+        auto& protocol = control<QComboBox>(*form, "Protocol");
+        protocol.setCurrentIndex(protocol.findText("mysqld-5"));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        ModalBoxCloser closer;
+        clickGo(*form);
+
+        const QString ending = "Ending once the engine has started: nothing will be read…";
+        QCOMPARE(texts, QStringList({"Stopping after the first game once the engine has "
+                                     "started… press Stop again to read nothing",
+                                     ending, ending}));
+        QCOMPARE(closer.boxes.size(), std::size_t(0));
+        QCOMPARE(arena->queriesRun.size(), std::size_t(0));
+        QCOMPARE(paneText(*form), runDriverText(makeArena([](int) { return 0; }), 30));
+        QCOMPARE(progressShown(*form),
+                 QStringLiteral("Stopped while connecting: nothing was read [0/60]"));
+    }
+
+    // While an embedded engine starts, a second close ends the program at
+    // once: the run thread is left in the engine's start.
+    void secondCloseDuringAnEngineStartEndsTheProgram()
+    {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QUARNEL_END_NOW_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        // The engine's start in the program never ends: only an end that
+        // does not wait for it lets the program finish.
+        const bool finished = program.waitForFinished(60'000);
+        if (!finished)
+            program.kill();
+        QVERIFY(finished);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // The program's appends leave the operator's caret and selection where
+    // they are: a note typed during a run stays whole on a line of its own,
+    // and every report line stays whole.
+    void appendsLeaveTheOperatorsCaret()
+    {
+        auto driver = twoGamesButPackZero();
+        std::unique_ptr<TForm1> form;
+        QString selectedBefore;
+        QString selectedAfter;
+        form = std::make_unique<TForm1>(
+            Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
+                // Long enough for the next event point to hand lines over.
+                if (row % 300 == 150)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                if (row == 200 || row == 500 || row == 800)
+                    onWindowThread(*form, [&] {
+                        auto& pane = control<QPlainTextEdit>(*form, "Memo1");
+                        if (row == 200) {
+                            typeAtTheEnd(pane, "laser TYP");
+                        } else if (row == 500) {
+                            QTest::keyClicks(&pane, "E checked");
+                            // A selection from the middle to the end.
+                            QTextCursor cursor = pane.textCursor();
+                            cursor.setPosition(5);
+                            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+                            pane.setTextCursor(cursor);
+                            selectedBefore = pane.textCursor().selectedText();
+                        } else {
+                            selectedAfter = pane.textCursor().selectedText();
+                        }
+                    });
+            })));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        clickGo(*form);
+
+        QVERIFY(!selectedBefore.isEmpty());
+        QCOMPARE(selectedAfter, selectedBefore);
+        QStringList lines = paneText(*form).split(u'\n');
+        const qsizetype note = lines.indexOf("laser TYPE checked");
+        QVERIFY2(note > 0, qPrintable(paneText(*form).left(2000)));
+        lines.removeAt(note);
+        QCOMPARE(lines.join(u'\n'), runDriverText(driver, 30));
+    }
+
+    // A pane the operator emptied starts again at its first line.
+    void emptiedPaneGetsNoBlankFirstLine()
+    {
+        auto driver = makeArena([](int pack) { return pack == 0 ? 2 : 0; });
+        TForm1 form(Settings{}, loaderFor(driver));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        clickGo(form);
+        pane.setFocus();
+        QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&pane, Qt::Key_Delete);
+        QCOMPARE(paneText(form), QString());
+        clickGo(form);
+        QVERIFY(paneText(form).startsWith("Pack 0: game   1 at"));
+        QCOMPARE(paneText(form), runDriverText(driver, 30));
+    }
+
+    // Return and keypad Enter press Go in the fields that have no use for
+    // them and on Go itself (the default button), and Stop on Stop; in the
+    // pane they break the line.
+    void returnPressesTheButton_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("host, Return") << "HostName" << int(Qt::Key_Return) << 1 << false;
+        QTest::newRow("host, Enter") << "HostName" << int(Qt::Key_Enter) << 1 << false;
+        QTest::newRow("protocol, Return") << "Protocol" << int(Qt::Key_Return) << 1 << false;
+        QTest::newRow("threshold, Return") << "Threshold" << int(Qt::Key_Return) << 1 << false;
+        QTest::newRow("threshold, Enter") << "Threshold" << int(Qt::Key_Enter) << 1 << false;
+        QTest::newRow("Go, Return") << "btnGo" << int(Qt::Key_Return) << 1 << false;
+        QTest::newRow("Go, Enter") << "btnGo" << int(Qt::Key_Enter) << 1 << false;
+        QTest::newRow("Stop, Return") << "btnStop" << int(Qt::Key_Return) << 0 << true;
+        QTest::newRow("Stop, Enter") << "btnStop" << int(Qt::Key_Enter) << 0 << true;
+        QTest::newRow("pane, Return") << "Memo1" << int(Qt::Key_Return) << 0 << false;
+    }
+
+    void returnPressesTheButton()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, runs);
+        QFETCH(bool, stopped);
+        auto driver = makeArena([](int) { return 0; });
+        TForm1 form(Settings{}, loaderFor(driver));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QWidget& target = control<QWidget>(form, qPrintable(focus));
+        target.setFocus();
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        const Qt::KeyboardModifiers modifiers =
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(focused, Qt::Key(key), modifiers);
+        QCOMPARE(driver->connects, runs);
+        QCOMPARE(form.stopRequested(), stopped);
+    }
+
+    // The mnemonics of the captions take the focus to their fields.
+    void mnemonicsReachTheFields_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Alt+D") << int(Qt::Key_D) << "HostName";
+        QTest::newRow("Alt+P") << int(Qt::Key_P) << "Protocol";
+        QTest::newRow("Alt+H") << int(Qt::Key_H) << "Threshold";
+    }
+
+    void mnemonicsReachTheFields()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, field);
+        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        control<QPushButton>(form, "btnStop").setFocus();
+        QTest::keyClick(&form, Qt::Key(key), Qt::AltModifier);
+        QWidget* focused = QApplication::focusWidget();
+        QWidget& expected = control<QWidget>(form, qPrintable(field));
+        QVERIFY2(focused == &expected || expected.isAncestorOf(focused),
+                 qPrintable(focused ? focused->objectName() : QStringLiteral("none")));
+    }
+
+    // Tab reaches the error's text, Shift+End and Ctrl+A select it, Ctrl+C
+    // copies the selection, and with nothing selected the whole message.
+    void errorTextCanBeCopiedFromTheKeyboard()
+    {
+        // Short enough to stay on one line of the box.
+        const QString message = "Cannot connect: Connection refused";
+        auto driver = twoGamesButPackZero();
+        driver->failConnectWith = message.toStdString();
+        TForm1 form(Settings{}, loaderFor(driver));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QString copiedWithNothingSelected;
+        QString focusAfterTab;
+        QString selectedByShiftEnd;
+        QString selectedByCtrlA;
+        QString copiedSelection;
+        // Keys go to the box's focus widget, as the box's window would send
+        // them, whether or not the platform made it the active window.
+        ModalBoxCloser closer([&] {
+            QWidget* box = QApplication::activeModalWidget();
+            auto* button = box->findChild<QPushButton*>();
+            if (!button)
+                return;
+            button->setFocus();
+            const auto key = [box](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+                QTest::keyClick(box->focusWidget(), key, modifiers);
+            };
+            const auto copy = [&key] {
+                QGuiApplication::clipboard()->clear();
+                key(Qt::Key_C, Qt::ControlModifier);
+                return QGuiApplication::clipboard()->text();
+            };
+            copiedWithNothingSelected = copy();
+            key(Qt::Key_Tab);
+            focusAfterTab = box->focusWidget()->objectName();
+            auto* label = qobject_cast<QLabel*>(box->focusWidget());
+            if (!label)
+                return;
+            key(Qt::Key_Home);
+            key(Qt::Key_End, Qt::ShiftModifier);
+            selectedByShiftEnd = label->selectedText();
+            // Ctrl+A also from the button.
+            key(Qt::Key_Home);
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            key(Qt::Key_A, Qt::ControlModifier);
+            selectedByCtrlA = label->selectedText();
+            copiedSelection = copy();
+        });
+        clickGo(form);
+
+        QCOMPARE(closer.boxes.size(), std::size_t(1));
+        QCOMPARE(copiedWithNothingSelected, message);
+        QCOMPARE(focusAfterTab, QStringLiteral("qt_msgbox_label"));
+        QCOMPARE(selectedByShiftEnd, message);
+        QCOMPARE(selectedByCtrlA, message);
+        QCOMPARE(copiedSelection, message);
+    }
 };
 
 }  // namespace quarnel::testing

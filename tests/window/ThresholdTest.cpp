@@ -2,7 +2,7 @@
 // keys step by 5 within the bounds, from what the text reads as; a typed
 // text is read as typed (a text that is not a whole number as 1) until the
 // field loses the focus, when an out-of-range number becomes the nearer
-// bound; Return changes nothing. The same under any UI locale.
+// bound; Return corrects nothing. The same under any UI locale.
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "WindowTestSupport.h"
 #include "app/MainForm.h"
@@ -19,7 +20,18 @@ namespace quarnel::testing {
 
 namespace {
 
-enum class Action { None, UpKey, DownKey, UpArrow, DownArrow, Return };
+enum class Action {
+    None,
+    UpKey,
+    DownKey,
+    UpArrow,
+    DownArrow,
+    PageUp,
+    PageDown,
+    WheelUp,
+    WheelDown,
+    Return
+};
 
 }  // namespace
 }  // namespace quarnel::testing
@@ -94,17 +106,22 @@ private slots:
             << "C" << 30 << "4x2" << Action::None << 42 << "42" << 42;
 
         // Steps start from what the typed text reads as.
-        QTest::newRow("typed 0, Up key") << "C" << 30 << "0" << Action::UpKey << 5 << "5" << 5;
-        QTest::newRow("typed 0, up arrow") << "C" << 1 << "0" << Action::UpArrow << 5 << "5" << 5;
+        QTest::newRow("typed 0, Up key") << "C" << 30 << "0" << Action::UpKey << 1 << "1" << 1;
+        QTest::newRow("typed 0, up arrow") << "C" << 1 << "0" << Action::UpArrow << 1 << "1" << 1;
         QTest::newRow("typed 3.5, Up key") << "C" << 30 << "3.5" << Action::UpKey << 6 << "6" << 6;
         QTest::newRow("emptied, up arrow") << "C" << 30 << empty << Action::UpArrow << 6 << "6" << 6;
         QTest::newRow("typed 12, Down key") << "C" << 30 << "12" << Action::DownKey << 7 << "7" << 7;
         QTest::newRow("typed 4, down arrow") << "C" << 30 << "4" << Action::DownArrow << 1 << "1" << 1;
         QTest::newRow("typed -7, Up key") << "C" << 30 << "-7" << Action::UpKey << 1 << "1" << 1;
-        // A step never goes past a bound: beyond it, the step is disabled.
-        QTest::newRow("typed 0, Down key") << "C" << 1 << "0" << Action::DownKey << 0 << "1" << 1;
+        // A step never goes past a bound; from beyond one, either way goes
+        // to that bound first.
+        QTest::newRow("typed 0, Down key") << "C" << 1 << "0" << Action::DownKey << 1 << "1" << 1;
+        QTest::newRow("typed -7, Down key")
+            << "C" << 30 << "-7" << Action::DownKey << 1 << "1" << 1;
         QTest::newRow("typed 2000000, up arrow")
-            << "C" << 30 << "2000000" << Action::UpArrow << 2000000 << "999999" << 999999;
+            << "C" << 30 << "2000000" << Action::UpArrow << 999999 << "999999" << 999999;
+        QTest::newRow("typed 2000000, Up key")
+            << "C" << 30 << "2000000" << Action::UpKey << 999999 << "999999" << 999999;
         QTest::newRow("typed 2000000, Down key")
             << "C" << 30 << "2000000" << Action::DownKey << 999999 << "999999" << 999999;
         QTest::newRow("typed 999997, Up key")
@@ -114,7 +131,27 @@ private slots:
         QTest::newRow("typed 3.5 under de_DE, Up key")
             << "de_DE" << 30 << "3.5" << Action::UpKey << 6 << "6" << 6;
 
-        // Return corrects nothing; leaving the field does.
+        // Page keys and the wheel take Qt's steps (10 single steps for a
+        // page, one for a notch) within the bounds only.
+        QTest::newRow("PageUp: 30 to 80")
+            << "C" << 30 << none << Action::PageUp << 80 << "80" << 80;
+        QTest::newRow("PageDown: 30 to 1")
+            << "C" << 30 << none << Action::PageDown << 1 << "1" << 1;
+        QTest::newRow("PageUp: 999990 to 999999")
+            << "C" << 999990 << none << Action::PageUp << 999999 << "999999" << 999999;
+        QTest::newRow("typed 2000000, PageDown")
+            << "C" << 30 << "2000000" << Action::PageDown << 999999 << "999999" << 999999;
+        QTest::newRow("typed 0, PageUp") << "C" << 30 << "0" << Action::PageUp << 1 << "1" << 1;
+        QTest::newRow("wheel up: 30 to 35")
+            << "C" << 30 << none << Action::WheelUp << 35 << "35" << 35;
+        QTest::newRow("wheel down: 3 to 1")
+            << "C" << 3 << none << Action::WheelDown << 1 << "1" << 1;
+        QTest::newRow("typed 2000000, wheel up")
+            << "C" << 30 << "2000000" << Action::WheelUp << 999999 << "999999" << 999999;
+        QTest::newRow("typed 0, wheel down")
+            << "C" << 30 << "0" << Action::WheelDown << 1 << "1" << 1;
+
+        // Return corrects nothing (it starts a run); leaving the field does.
         QTest::newRow("typed 0, Return") << "C" << 30 << "0" << Action::Return << 0 << "1" << 1;
         QTest::newRow("typed 2000000, Return")
             << "C" << 30 << "2000000" << Action::Return << 2000000 << "999999" << 999999;
@@ -161,6 +198,21 @@ private slots:
         case Action::DownArrow:
             clickArrow(field, QStyle::SC_SpinBoxDown);
             break;
+        case Action::PageUp:
+            QTest::keyClick(&field, Qt::Key_PageUp);
+            break;
+        case Action::PageDown:
+            QTest::keyClick(&field, Qt::Key_PageDown);
+            break;
+        case Action::WheelUp:
+        case Action::WheelDown: {
+            const QPoint at = field.rect().center();
+            QWheelEvent wheel(at, field.mapToGlobal(at), QPoint(),
+                              QPoint(0, action == Action::WheelUp ? 120 : -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&field, &wheel);
+            break;
+        }
         case Action::Return:
             QTest::keyClick(&field, Qt::Key_Return);
             QCOMPARE(field.text(), textBeforeAction);

@@ -1,7 +1,8 @@
 // Helpers of the window tests: a guard that dismisses modal boxes so that no
 // test can hang on one, a driver wrapper that lets a test act at a given row
-// of a run, a small arena of in-memory rows, and the pane text that the run
-// driver alone produces for it.
+// of a run, a driver whose connect or fetch waits like a frozen server until
+// it is interrupted, a small arena of in-memory rows, and the pane text that
+// the run driver alone produces for it.
 //
 // A run reads its rows on the run thread, so a hook of a driver runs there:
 // it reaches the window through onWindowThread.
@@ -13,8 +14,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -114,9 +118,135 @@ inline QString runDriverText(std::shared_ptr<gamedb::Driver> driver, std::int32_
             v.stop = true;
     };
     runOnce(runDriver, view);
-    QString text = QString::fromStdString(view.text());
-    text.chop(1);  // the pane has no line break after its last line
-    return text;
+    return QString::fromStdString(view.text());
 }
+
+// A server that stops answering: the connect, or fetch number `frozenFetch`
+// (counted from 1 over the run, each fetch that finds the end included),
+// waits until the call is
+// interrupted, at most `limit`; it then fails as an interrupted call does,
+// or goes on when nothing interrupted it. `whenFrozen` runs on the run
+// thread as the wait begins. The connect installs a canceller, as a driver
+// of a network protocol does; with `cancellableConnect` false it waits
+// `limit` or until released, as an embedded engine's start does.
+class FrozenServer : public gamedb::Driver {
+public:
+    FrozenServer(std::shared_ptr<MemoryDriver> inner, std::function<void()> whenFrozen)
+        : inner_(std::move(inner)), whenFrozen_(std::move(whenFrozen))
+    {
+    }
+
+    bool freezeConnect = false;
+    bool cancellableConnect = true;
+    long frozenFetch = 0;
+    std::chrono::seconds limit{60};
+
+    // Whether a frozen call was interrupted.
+    bool interrupted() const
+    {
+        const std::lock_guard lock(guard_);
+        return interrupted_;
+    }
+    // Ends a wait that nothing can interrupt.
+    void release()
+    {
+        const std::lock_guard lock(guard_);
+        released_ = true;
+        wake_.notify_all();
+    }
+
+    std::unique_ptr<gamedb::Session> connect(const gamedb::ConnectionParams& params,
+                                             gamedb::ConnectInterrupt& interrupt) override
+    {
+        if (freezeConnect) {
+            if (cancellableConnect)
+                interrupt.setCanceller([this] { markInterrupted(); });
+            freeze();
+            interrupt.clearCanceller();
+            if (interrupted())
+                throw gamedb::InterruptedError(
+                    "Cannot connect to the database server: the connect was interrupted.");
+        }
+        return std::make_unique<Session>(*this, inner_->connect(params, interrupt));
+    }
+
+private:
+    class Cursor final : public gamedb::Cursor {
+    public:
+        Cursor(FrozenServer& server, std::unique_ptr<gamedb::Cursor> inner)
+            : server_(server), inner_(std::move(inner))
+        {
+        }
+        int columnCount() const override { return inner_->columnCount(); }
+        std::string_view columnName(int c) const override { return inner_->columnName(c); }
+        bool fetch() override
+        {
+            server_.beforeFetch();
+            return inner_->fetch();
+        }
+        std::int32_t integer(int c) const override { return inner_->integer(c); }
+        std::string_view text(int c) const override { return inner_->text(c); }
+        gamedb::DateTime dateTime(int c) const override { return inner_->dateTime(c); }
+
+    private:
+        FrozenServer& server_;
+        std::unique_ptr<gamedb::Cursor> inner_;
+    };
+
+    class Session final : public gamedb::Session {
+    public:
+        Session(FrozenServer& server, std::unique_ptr<gamedb::Session> inner)
+            : server_(server), inner_(std::move(inner))
+        {
+        }
+        std::unique_ptr<gamedb::Cursor> openCursor(const std::string& sql) override
+        {
+            if (server_.interrupted())
+                throw gamedb::DatabaseError("The query failed: the connection was interrupted",
+                                            2013);
+            return std::make_unique<Cursor>(server_, inner_->openCursor(sql));
+        }
+        void interrupt() noexcept override { server_.markInterrupted(); }
+
+    private:
+        FrozenServer& server_;
+        std::unique_ptr<gamedb::Session> inner_;
+    };
+
+    void beforeFetch()
+    {
+        if (interrupted())
+            throw gamedb::DatabaseError("Reading the query result failed: interrupted", 2013);
+        if (++fetches_ != frozenFetch)
+            return;
+        freeze();
+        if (interrupted())
+            throw gamedb::DatabaseError(
+                "Reading the query result failed: the connection was interrupted", 2013);
+    }
+
+    void freeze()
+    {
+        if (whenFrozen_)
+            whenFrozen_();
+        std::unique_lock lock(guard_);
+        wake_.wait_for(lock, limit, [this] { return interrupted_ || released_; });
+    }
+
+    void markInterrupted()
+    {
+        const std::lock_guard lock(guard_);
+        interrupted_ = true;
+        wake_.notify_all();
+    }
+
+    std::shared_ptr<MemoryDriver> inner_;
+    std::function<void()> whenFrozen_;
+    long fetches_ = 0;
+    mutable std::mutex guard_;
+    std::condition_variable wake_;
+    bool interrupted_ = false;
+    bool released_ = false;
+};
 
 }  // namespace quarnel::testing

@@ -1,0 +1,67 @@
+#include "RunRelay.h"
+
+namespace quarnel {
+
+RunRelay::RunRelay(RunChannel& channel, std::string host, std::string protocol)
+    : channel_(channel), host_(std::move(host)), protocol_(std::move(protocol)),
+      threshold_(channel.threshold.load()), lastEvents_(Clock::now()), lastHandOver_(lastEvents_)
+{
+}
+
+void RunRelay::appendLine(std::string_view line)
+{
+    pending_ += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    pending_ += u'\n';
+    ++pendingCount_;
+}
+
+void RunRelay::processPendingEvents()
+{
+    // A clock read costs nanoseconds, a row about a microsecond.
+    const Clock::time_point now = Clock::now();
+    if (!firstRowOfPack_ && pendingCount_ < largeBatch && now - lastEvents_ < eventInterval)
+        return;
+    firstRowOfPack_ = false;
+    lastEvents_ = now;
+    takeStop(channel_.stopRequested.load() || channel_.endNowRequested.load(), pack_);
+    threshold_ = channel_.threshold.load();
+    if (pendingCount_ >= largeBatch || now - lastHandOver_ >= handOverInterval) {
+        handOver();
+        lastHandOver_ = now;
+    }
+}
+
+void RunRelay::packStarted(int loopIndex)
+{
+    // An end asked for while connecting, that the connect could not honour:
+    // nothing more is read.
+    takeStop(channel_.endNowRequested.load(), loopIndex - 1);
+    pack_ = loopIndex;
+    firstRowOfPack_ = true;
+    channel_.packInProgress = loopIndex;
+    emit channel_.packStarted(loopIndex);
+}
+
+void RunRelay::takeStop(bool requested, int lastPackRead)
+{
+    if (!requested || stop_)
+        return;
+    stop_ = true;
+    channel_.stoppedInPack = lastPackRead;
+}
+
+void RunRelay::setBusy(bool busy)
+{
+    if (!busy)
+        handOver();
+}
+
+void RunRelay::handOver()
+{
+    if (pendingCount_ == 0)
+        return;
+    channel_.handOver(pending_);
+    pendingCount_ = 0;
+}
+
+}  // namespace quarnel
