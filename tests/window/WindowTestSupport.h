@@ -187,6 +187,7 @@ private:
         std::int32_t integer(int c) const override { return inner_->integer(c); }
         std::string_view text(int c) const override { return inner_->text(c); }
         gamedb::DateTime dateTime(int c) const override { return inner_->dateTime(c); }
+        bool isNull(int c) const override { return inner_->isNull(c); }
 
     private:
         FrozenServer& server_;
