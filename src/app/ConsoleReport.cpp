@@ -25,7 +25,8 @@ public:
 
 }  // namespace
 
-WholeLines::WholeLines(int fd, bool eachLine) : fd_(fd), eachLine_(eachLine)
+WholeLines::WholeLines(int fd, bool eachLine, std::mutex* guard)
+    : fd_(fd), eachLine_(eachLine), guard_(guard)
 {
     buffer_.reserve(blockSize);
 }
@@ -46,6 +47,11 @@ void WholeLines::flush()
 {
     if (!error_.empty())
         throw Error(error_);
+    if (buffer_.empty())
+        return;
+    std::unique_lock<std::mutex> lock;
+    if (guard_)
+        lock = std::unique_lock(*guard_);
     std::size_t written = 0;
     while (written < buffer_.size()) {
         const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
@@ -73,7 +79,7 @@ ConsoleView::ConsoleView(std::string host, std::string protocol, std::int32_t th
                          SignalWatcher& watcher, StatusLine& status, int outputFd)
     : host_(std::move(host)), protocol_(std::move(protocol)), threshold_(threshold),
       watcher_(watcher), status_(status), outputIsTerminal_(isatty(outputFd) == 1),
-      output_(outputFd, outputIsTerminal_)
+      output_(outputFd, outputIsTerminal_, &watcher.writeGuard())
 {
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,8 @@ namespace quarnel {
 class WholeLines {
 public:
     // `eachLine`: write every line at once (a terminal), not in blocks.
-    WholeLines(int fd, bool eachLine);
+    // `guard`, if not nullptr, is held while a block is written.
+    WholeLines(int fd, bool eachLine, std::mutex* guard = nullptr);
     WholeLines(const WholeLines&) = delete;
     WholeLines& operator=(const WholeLines&) = delete;
 
@@ -35,6 +37,7 @@ private:
 
     int fd_;
     bool eachLine_;
+    std::mutex* guard_;
     std::string buffer_;
     std::string error_;
 };

@@ -7,6 +7,15 @@
 
 namespace quarnel {
 
+namespace {
+
+// Signals whose default action ends the program and that come from outside
+// (the ones a fault raises in a thread, such as SIGSEGV, are not these).
+constexpr int passedOn[] = {SIGQUIT, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                            SIGPOLL, SIGPWR,  SIGXCPU, SIGSTKFLT};
+
+}  // namespace
+
 SignalWatcher::SignalWatcher(StatusLine& status, std::chrono::milliseconds connectGrace)
     : status_(status), connectGrace_(connectGrace)
 {
@@ -15,8 +24,11 @@ SignalWatcher::SignalWatcher(StatusLine& status, std::chrono::milliseconds conne
     sigaddset(&taken_, SIGTERM);
     // A closed terminal: the user is gone, so end as SIGTERM does.
     sigaddset(&taken_, SIGHUP);
-    // Only to wake the thread when the watcher goes.
+    // From outside passed on; from this process, to wake the thread when
+    // the watcher goes.
     sigaddset(&taken_, SIGUSR1);
+    for (const int signal : passedOn)
+        sigaddset(&taken_, signal);
     pthread_sigmask(SIG_BLOCK, &taken_, nullptr);
     thread_ = std::thread([this] { watch(); });
 }
@@ -57,12 +69,14 @@ void SignalWatcher::watch()
 {
     int interrupts = 0;
     for (;;) {
-        int signal = 0;
-        if (sigwait(&taken_, &signal) != 0)
+        siginfo_t info;
+        const int signal = sigwaitinfo(&taken_, &info);
+        if (signal < 0)
             continue;
-        if (signal == SIGUSR1) {
-            if (closing_)
-                return;
+        if (signal == SIGUSR1 && info.si_pid == getpid() && closing_)
+            return;
+        if (signal != SIGINT && signal != SIGTERM && signal != SIGHUP) {
+            passOn(signal);
             continue;
         }
         if (signal == SIGINT && ++interrupts == 1) {
@@ -102,6 +116,21 @@ void SignalWatcher::endNow()
     // The connect ended as the interrupt came: it may have missed it.
     if (scanning)
         interruptTarget();
+}
+
+void SignalWatcher::passOn(int signal)
+{
+    // Not in the middle of a block of report lines; a write that waits for
+    // a paused reader is waited for.
+    const std::lock_guard lock(writeGuard_);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    // Delivered to this thread before raise() returns: the default action
+    // ends the program; a handler that a library installed runs here.
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+    pthread_sigmask(SIG_BLOCK, &one, nullptr);
 }
 
 void SignalWatcher::interruptTarget()

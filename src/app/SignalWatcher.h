@@ -8,6 +8,11 @@
 // has been read, so a connect that does not end soon after its interrupt
 // is not waited for: the process ends at once, without running the client
 // library's clean-up.
+//
+// The other signals that end a program (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM
+// and their kind) are taken too and passed on at once, only never while a
+// block of report lines is being written (see writeGuard()): they still
+// end the program as before, but never after half a line.
 #pragma once
 
 #include <atomic>
@@ -49,6 +54,9 @@ public:
     // them counts), else 0.
     int exitStatus() const { return exitStatus_; }
 
+    // Held by the report's writer while it writes a block of whole lines.
+    std::mutex& writeGuard() { return writeGuard_; }
+
     static constexpr const char* connectEndedText = "stopped while connecting; nothing was read";
 
 private:
@@ -57,6 +65,7 @@ private:
     void watch();
     void endNow();
     void interruptTarget();
+    void passOn(int signal);
 
     StatusLine& status_;
     const std::chrono::milliseconds connectGrace_;
@@ -71,6 +80,7 @@ private:
     std::mutex phaseGuard_;
     std::condition_variable phaseChanged_;
     Phase phase_ = Phase::connecting;
+    std::mutex writeGuard_;
     // Last: it runs watch(), which uses everything above.
     std::thread thread_;
 };
