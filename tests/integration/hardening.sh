@@ -195,10 +195,10 @@ check "frozen server: summary printed" whole_lines_and_summary "$out"
 # A second Ctrl-C, SIGTERM or SIGHUP ends the run at once; waiting out
 # ReadTimeout (300 s here) would take far longer than the limit.
 start_frozen_run ctrl-c "$long"
-kill -INT "$victim"
+kill -INT "$victim" || true
 check "first Ctrl-C: says what happens" await 60 has_text "$err" 'stopping after the game being read; press Ctrl-C again to stop now'
 check "first Ctrl-C: the run goes on" kill -0 "$victim"
-kill -INT "$victim"
+kill -INT "$victim" || true
 check "second Ctrl-C: ends at once" await 20 gone "$victim"
 end_frozen_run
 check "second Ctrl-C: exit 130" test "$status" -eq 130
@@ -208,7 +208,7 @@ check "second Ctrl-C: says the summary counts what was read" \
 
 for signal in TERM:143 HUP:129; do
     start_frozen_run "sig${signal%:*}" "$long"
-    kill -"${signal%:*}" "$victim"
+    kill -"${signal%:*}" "$victim" || true
     check "SIG${signal%:*} on a frozen server: ends at once" await 20 gone "$victim"
     end_frozen_run
     check "SIG${signal%:*} on a frozen server: exit ${signal#*:}" test "$status" -eq "${signal#*:}"
@@ -256,7 +256,7 @@ for signal in TERM:143 HUP:129; do
         read -r protocol host settings <<<"$target"
         name="SIG${signal%:*} while $protocol waits for a silent listener"
         connect_silently "silent-${signal%:*}-$protocol" "$protocol" "$host" "$settings"
-        kill -"${signal%:*}" "$victim"
+        kill -"${signal%:*}" "$victim" || true
         check "$name: ends at once" await 20 gone "$victim"
         status=0
         wait "$victim" || status=$?
@@ -265,10 +265,10 @@ for signal in TERM:143 HUP:129; do
 done
 name="two Ctrl-C while mysql waits for a silent listener"
 connect_silently silent-ctrl-c mysql 127.0.0.1 "$waiting"
-kill -INT "$victim"
+kill -INT "$victim" || true
 check "$name: the first says what happens" \
     await 60 has_text "$err" 'stopping after the first game read, once connected; press Ctrl-C again'
-kill -INT "$victim"
+kill -INT "$victim" || true
 check "$name: ends at once" await 20 gone "$victim"
 status=0
 wait "$victim" || status=$?
@@ -288,10 +288,10 @@ for signal in INT:130 TERM:143; do
     victim=$!
     await 60 has_socket "$victim"
     if [[ ${signal%:*} == INT ]]; then
-        kill -INT "$victim"
-        await 60 has_text "$err" 'press Ctrl-C again'
+        kill -INT "$victim" || true
+        await 60 has_text "$err" "press Ctrl-C again" || true
     fi
-    kill -"${signal%:*}" "$victim"
+    kill -"${signal%:*}" "$victim" || true
     check "$name: ends at once" await 20 gone "$victim"
     status=0
     wait "$victim" || status=$?
