@@ -160,8 +160,7 @@ int main(int argc, char** argv)
                 return badOptions("unknown protocol " + quarnel::gamedb::quoted(value) +
                                   ": the protocols are " + protocolNames() + ".");
             protocol = value;
-        }
-        else if (option == "--host")
+        } else if (option == "--host")
             host = value;
         else if (option == "--threshold") {
             if (!parseThreshold(value, threshold))
