@@ -1,28 +1,38 @@
 // Text from the data made fit for a report line: every control character
-// but the tab (C0, DEL, and C1 in UTF-8) shown as U+FFFD, so that one row
-// is one line and nothing in the data can drive the operator's terminal.
+// but the tab (C0, DEL, and C1 in UTF-8), the line and paragraph separators
+// U+2028 and U+2029, and the noncharacters U+FDD0 to U+FDEF (which a text
+// pane may take for its own block marks) shown as U+FFFD, so that one row
+// is one line in a terminal and in the window's pane alike, and nothing in
+// the data can drive the operator's terminal.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "gamedb/Utf8.h"
+
 namespace quarnel {
+
+constexpr bool breaksReportLine(char32_t code)
+{
+    return (code < 0x20 && code != '\t') || (code >= 0x7F && code <= 0x9F) || code == 0x2028 ||
+           code == 0x2029 || (code >= 0xFDD0 && code <= 0xFDEF);
+}
 
 inline void assignPrintable(std::string& out, std::string_view text)
 {
     constexpr std::string_view replacement = "\xEF\xBF\xBD";
     out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+    for (std::size_t i = 0; i < text.size();) {
+        const gamedb::Utf8Char c = gamedb::decodeUtf8(text, i);
+        // A stray byte is taken as the Latin-1 character of its value: 0x9B
+        // is CSI to an 8-bit terminal. (The window shows every stray byte
+        // as U+FFFD.)
+        if (breaksReportLine(c.codePoint))
             out += replacement;
-        else if (byte == 0xC2 && i + 1 < text.size() &&
-                 static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
-                 static_cast<unsigned char>(text[i + 1]) >= 0x80) {
-            out += replacement;
-            ++i;
-        } else
-            out += text[i];
+        else
+            out.append(text, i, c.length);
+        i += c.length;
     }
 }
 

@@ -2,7 +2,8 @@
 # quarnel-report against hostile input and a hostile environment, on a
 # server of its own with its general log on: host texts that would be
 # connection options, closed standard streams, failed writes, a frozen
-# server, Ctrl-C and SIGTERM, a paused reader, control characters.
+# server, Ctrl-C, SIGTERM and SIGHUP while connecting and while reading,
+# other fatal signals, a paused reader, control characters.
 set -euo pipefail
 
 usage() { echo "usage: $0 QUARNEL_REPORT SERVER_DIR WORK_DIR" >&2; exit 2; }
@@ -19,7 +20,24 @@ source "$(dirname "$(realpath "$0")")/checks.sh"
 
 sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -ptulipcar -N -e "$1"; }
 pid=$(cat "$server/mysqld.pid")
-trap 'kill -CONT "$pid" 2>/dev/null || true' EXIT
+listener=
+trap 'kill -CONT "$pid" 2>/dev/null || true; [[ -z $listener ]] || kill "$listener" 2>/dev/null || true' EXIT
+# No core files from the signals sent below.
+ulimit -c 0
+
+# Waits until COMMAND succeeds, checking every tenth of a second: a
+# handshake with a limit far beyond any slow machine. Fails after it.
+await() {  # await SECONDS COMMAND...
+    local tenths=$(($1 * 10))
+    shift
+    until "$@"; do
+        ((tenths-- > 0)) || return 1
+        sleep 0.1
+    done
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+has_text() { grep -q "$2" "$1" 2>/dev/null; }
+larger_than() { [[ $(stat -c %s "$1") -gt $2 ]]; }
 
 log=$work/general.log
 sql "SET GLOBAL general_log_file = '$log'; SET GLOBAL general_log = ON"
@@ -174,27 +192,144 @@ check "frozen server: says it did not answer" \
     <(tail -n 1 "$err")
 check "frozen server: summary printed" whole_lines_and_summary "$out"
 
+# A second Ctrl-C, SIGTERM or SIGHUP ends the run at once; waiting out
+# ReadTimeout (300 s here) would take far longer than the limit.
 start_frozen_run ctrl-c "$long"
-sleep 0.5
-kill -INT "$victim"
-sleep 0.5
-check "first Ctrl-C: says what happens" grep -q 'stopping after the game being read; press Ctrl-C again to stop now' "$err"
+kill -INT "$victim" || true
+check "first Ctrl-C: says what happens" await 60 has_text "$err" 'stopping after the game being read; press Ctrl-C again to stop now'
 check "first Ctrl-C: the run goes on" kill -0 "$victim"
-kill -INT "$victim"
-for _ in $(seq 20); do kill -0 "$victim" 2>/dev/null || break; sleep 0.1; done
-check "second Ctrl-C: ended within two seconds" bash -c "! kill -0 $victim 2>/dev/null"
+kill -INT "$victim" || true
+check "second Ctrl-C: ends at once" await 20 gone "$victim"
 end_frozen_run
 check "second Ctrl-C: exit 130" test "$status" -eq 130
 check "second Ctrl-C: whole lines and the summary" whole_lines_and_summary "$out"
+check "second Ctrl-C: says the summary counts what was read" \
+    grep -qx 'quarnel-report: stopped at once; the summary counts what was read up to then' <(tail -n 1 "$err")
 
-start_frozen_run sigterm "$long"
-sleep 0.5
-kill -TERM "$victim"
-for _ in $(seq 20); do kill -0 "$victim" 2>/dev/null || break; sleep 0.1; done
-check "SIGTERM: ended within two seconds" bash -c "! kill -0 $victim 2>/dev/null"
-end_frozen_run
-check "SIGTERM: exit 143" test "$status" -eq 143
-check "SIGTERM: whole lines and the summary" whole_lines_and_summary "$out"
+for signal in TERM:143 HUP:129; do
+    start_frozen_run "sig${signal%:*}" "$long"
+    kill -"${signal%:*}" "$victim" || true
+    check "SIG${signal%:*} on a frozen server: ends at once" await 20 gone "$victim"
+    end_frozen_run
+    check "SIG${signal%:*} on a frozen server: exit ${signal#*:}" test "$status" -eq "${signal#*:}"
+    check "SIG${signal%:*} on a frozen server: whole lines and the summary" whole_lines_and_summary "$out"
+done
+
+# While connecting nothing has been read: a second Ctrl-C, SIGTERM or
+# SIGHUP ends the program at once with a message that says so, also where
+# the client library cannot cut its connect short. Waiting out
+# ConnectTimeout (60 s here) would take far longer than the limit.
+waiting=$(conf qt_long_games $'[Network]\nConnectTimeout=60\n')
+printf '[HitTableSettings]\nDatabase=/nowhere/arena.fdb\n[Network]\nConnectTimeout=60\n' >"$work/waiting-hits.conf"
+ended_while_connecting() {  # NAME STATUS: the run that just ended
+    check "$1: exit $2" test "$status" -eq "$2"
+    check "$1: says nothing was read" \
+        grep -qx 'quarnel-report: stopped while connecting; nothing was read' <(tail -n 1 "$err")
+    check "$1: no summary promised" bash -c "! grep -q 'summary' '$err'"
+    check "$1: no output" test ! -s "$out"
+}
+# A listener that accepts and never speaks, on a loopback port of its own.
+accepted=$work/listener.out
+perl -MIO::Socket::INET -e '
+    my $socket = IO::Socket::INET->new(Listen => 8, LocalAddr => "127.0.0.1", LocalPort => 0)
+        or die "listen: $!";
+    $| = 1;
+    print $socket->sockport, "\n";
+    my @held;
+    while (my $client = $socket->accept) { push @held, $client; print "accepted\n"; }' >"$accepted" &
+listener=$!
+await 60 test -s "$accepted"
+port=$(head -n 1 "$accepted")
+more_accepted() { [[ $(grep -c accepted "$accepted") -gt $1 ]]; }
+# connect_silently NAME PROTOCOL HOST SETTINGS: a run that waits in its connect
+connect_silently() {
+    local connects
+    connects=$(grep -c accepted "$accepted" || true)
+    err=$work/$1.err
+    out=$work/$1.out
+    MYSQL_TCP_PORT=$port "$report" --protocol "$2" --host "$3" --settings "$4" >"$out" 2>"$err" &
+    victim=$!
+    await 60 more_accepted "$connects"
+}
+for signal in TERM:143 HUP:129; do
+    for target in "mysql 127.0.0.1 $waiting" "firebird-2.0 127.0.0.1/$port $work/waiting-hits.conf"; do
+        read -r protocol host settings <<<"$target"
+        name="SIG${signal%:*} while $protocol waits for a silent listener"
+        connect_silently "silent-${signal%:*}-$protocol" "$protocol" "$host" "$settings"
+        kill -"${signal%:*}" "$victim" || true
+        check "$name: ends at once" await 20 gone "$victim"
+        status=0
+        wait "$victim" || status=$?
+        ended_while_connecting "$name" "${signal#*:}"
+    done
+done
+name="two Ctrl-C while mysql waits for a silent listener"
+connect_silently silent-ctrl-c mysql 127.0.0.1 "$waiting"
+kill -INT "$victim" || true
+check "$name: the first says what happens" \
+    await 60 has_text "$err" 'stopping after the first game read, once connected; press Ctrl-C again'
+kill -INT "$victim" || true
+check "$name: ends at once" await 20 gone "$victim"
+status=0
+wait "$victim" || status=$?
+ended_while_connecting "$name" 130
+kill "$listener"
+wait "$listener" 2>/dev/null || true
+listener=
+
+# The same against the test server, frozen before the run connects.
+has_socket() { find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null | grep -q .; }
+for signal in INT:130 TERM:143; do
+    name="SIG${signal%:*} while the frozen server is connected to"
+    err=$work/frozen-connect-${signal%:*}.err
+    out=$work/frozen-connect-${signal%:*}.out
+    kill -STOP "$pid"
+    "$report" --settings "$waiting" >"$out" 2>"$err" &
+    victim=$!
+    await 60 has_socket "$victim"
+    if [[ ${signal%:*} == INT ]]; then
+        kill -INT "$victim" || true
+        await 60 has_text "$err" "press Ctrl-C again" || true
+    fi
+    kill -"${signal%:*}" "$victim" || true
+    check "$name: ends at once" await 20 gone "$victim"
+    status=0
+    wait "$victim" || status=$?
+    kill -CONT "$pid"
+    ended_while_connecting "$name" "${signal#*:}"
+done
+
+# No signal that ends the program leaves half a line: the report is
+# written in blocks of whole lines. A large report is piped to a file; once
+# the first line of pack 1 has come through the pipe, the server is frozen
+# so that the run is surely still going, and the signal sent. (SIGQUIT is
+# ignored by a job started with &, so it is not among them.)
+for signal in HUP USR2 ALRM USR1; do
+    out=$work/ended-$signal.out
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    LC_ALL=C "$report" --threshold 1 --settings "$long" >"$fifo" 2>"$work/ended-$signal.err" &
+    victim=$!
+    exec 3<"$fifo"
+    IFS= read -r first <&3   # pack 0's empty line
+    IFS= read -r second <&3  # pack 1 is being read
+    kill -STOP "$pid"
+    sent=0
+    kill -"$signal" "$victim" && sent=1
+    { printf '%s\n%s\n' "$first" "$second"; cat <&3; } >"$out"
+    exec 3<&-
+    status=0
+    wait "$victim" || status=$?
+    kill -CONT "$pid"
+    check "SIG$signal mid-run: sent while the run was going" test "$sent" -eq 1
+    check "SIG$signal mid-run: whole lines ($(stat -c %s "$out") bytes)" test -z "$(tail -c 1 "$out")"
+    if [[ $signal == HUP ]]; then
+        check "SIGHUP mid-run: exit 129" test "$status" -eq 129
+        check "SIGHUP mid-run: the summary" whole_lines_and_summary "$out"
+    else
+        check "SIG$signal mid-run: ended by the signal" test "$status" -eq $((128 + $(kill -l "$signal")))
+    fi
+done
 
 sql "SET GLOBAL general_log = OFF"
 checks_done

@@ -117,6 +117,20 @@ done
 check "missing settings file (the last bad option): the reason" \
     grep -q "no-such.conf': No such file or directory\.$" "$work/options.err"
 check "--help documents the exit statuses" bash -c "'$report' --help | grep -q '130 stopped by Ctrl-C'"
+# An unknown protocol is a bad option, refused before any settings are
+# read: the text quoted, then the protocols.
+protocols='mysql, mysql-4.1, mysql-5, mysqld-4.1, mysqld-5, firebird-1.0, firebird-1.5, firebird-2.0, firebirdd-1.5, firebirdd-2.0, interbase-5, interbase-6'
+declare -A protocolQuoted=([mysql5]="'mysql5'" [MySQL]="'MySQL'" [firebird]="'firebird'"
+    [$'mysql\n']="'mysql\\n'" [' mysql']="' mysql'")
+for protocol in "${!protocolQuoted[@]}"; do
+    status=0
+    "$report" --protocol "$protocol" --settings "$work/no-such.conf" >"$work/options.out" 2>"$work/options.err" || status=$?
+    name=$(printf '%q' "$protocol")
+    check "protocol $name: exit 2" test "$status" -eq 2
+    check "protocol $name: quoted, with the protocols" grep -qxF \
+        "quarnel-report: unknown protocol ${protocolQuoted[$protocol]}: the protocols are $protocols." \
+        "$work/options.err"
+done
 
 # Ctrl-C acts as Stop: the game being read finishes, the later packs add
 # only their empty lines, the summary follows, and the exit status is 130.

@@ -1,0 +1,143 @@
+#include "SignalWatcher.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace quarnel {
+
+namespace {
+
+// Signals whose default action ends the program and that come from outside
+// (the ones a fault raises in a thread, such as SIGSEGV, are not these).
+constexpr int passedOn[] = {SIGQUIT, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                            SIGPOLL, SIGPWR,  SIGXCPU, SIGSTKFLT};
+
+}  // namespace
+
+SignalWatcher::SignalWatcher(StatusLine& status, std::chrono::milliseconds connectGrace)
+    : status_(status), connectGrace_(connectGrace)
+{
+    sigemptyset(&taken_);
+    sigaddset(&taken_, SIGINT);
+    sigaddset(&taken_, SIGTERM);
+    // A closed terminal: the user is gone, so end as SIGTERM does.
+    sigaddset(&taken_, SIGHUP);
+    // From outside passed on; from this process, to wake the thread when
+    // the watcher goes.
+    sigaddset(&taken_, SIGUSR1);
+    for (const int signal : passedOn)
+        sigaddset(&taken_, signal);
+    pthread_sigmask(SIG_BLOCK, &taken_, nullptr);
+    thread_ = std::thread([this] { watch(); });
+}
+
+SignalWatcher::~SignalWatcher()
+{
+    closing_ = true;
+    pthread_kill(thread_.native_handle(), SIGUSR1);
+    thread_.join();
+}
+
+void SignalWatcher::setTarget(RunDriver* driver)
+{
+    const std::lock_guard lock(targetGuard_);
+    target_ = driver;
+}
+
+void SignalWatcher::scanStarted()
+{
+    {
+        const std::lock_guard lock(phaseGuard_);
+        phase_ = Phase::scanning;
+        scanned_ = true;
+    }
+    phaseChanged_.notify_all();
+}
+
+void SignalWatcher::runEnded()
+{
+    {
+        const std::lock_guard lock(phaseGuard_);
+        phase_ = Phase::ended;
+    }
+    phaseChanged_.notify_all();
+}
+
+void SignalWatcher::watch()
+{
+    int interrupts = 0;
+    for (;;) {
+        siginfo_t info;
+        const int signal = sigwaitinfo(&taken_, &info);
+        if (signal < 0)
+            continue;
+        if (signal == SIGUSR1 && info.si_pid == getpid() && closing_)
+            return;
+        if (signal != SIGINT && signal != SIGTERM && signal != SIGHUP) {
+            passOn(signal);
+            continue;
+        }
+        if (signal == SIGINT && ++interrupts == 1) {
+            exitStatus_ = 130;
+            stopAsked_ = true;
+            // While connecting no game is being read: a Stop waits for the first.
+            status_.print(scanned_ ? "quarnel-report: stopping after the game being read; press "
+                                     "Ctrl-C again to stop now."
+                                   : "quarnel-report: stopping after the first game read, once "
+                                     "connected; press Ctrl-C again to stop now.");
+            continue;
+        }
+        if (exitStatus_ == 0)
+            exitStatus_ = signal == SIGTERM ? 143 : signal == SIGHUP ? 129 : 130;
+        stopAsked_ = true;
+        endNow();
+    }
+}
+
+void SignalWatcher::endNow()
+{
+    endAsked_ = true;
+    interruptTarget();
+    std::unique_lock lock(phaseGuard_);
+    if (phase_ != Phase::connecting)
+        return;
+    if (!phaseChanged_.wait_for(lock, connectGrace_,
+                                [this] { return phase_ != Phase::connecting; })) {
+        // Nothing was read and nothing written to standard output: nothing
+        // is lost by not waiting for the client library. The lock is kept,
+        // so the run cannot report anything after this line.
+        status_.print(std::string("quarnel-report: ") + connectEndedText);
+        _exit(exitStatus_);
+    }
+    const bool scanning = phase_ == Phase::scanning;
+    lock.unlock();
+    // The connect ended as the interrupt came: it may have missed it.
+    if (scanning)
+        interruptTarget();
+}
+
+void SignalWatcher::passOn(int signal)
+{
+    // Not in the middle of a block of report lines; a write that waits for
+    // a paused reader is waited for.
+    const std::lock_guard lock(writeGuard_);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    // Delivered to this thread before raise() returns: the default action
+    // ends the program; a handler that a library installed runs here.
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+    pthread_sigmask(SIG_BLOCK, &one, nullptr);
+}
+
+void SignalWatcher::interruptTarget()
+{
+    const std::lock_guard lock(targetGuard_);
+    if (target_)
+        target_->interrupt();
+}
+
+}  // namespace quarnel
