@@ -54,22 +54,10 @@ constexpr const char* helpAfterProtocols =
     "2 bad options, 129 ended by SIGHUP, 130 stopped by Ctrl-C, 143 ended by\n"
     "SIGTERM.\n";
 
-// "mysql, mysql-4.1, ..." from the table of protocols.
-std::string protocolNames()
-{
-    std::string names;
-    for (const auto& protocol : quarnel::gamedb::protocols) {
-        if (!names.empty())
-            names += ", ";
-        names += protocol.name;
-    }
-    return names;
-}
-
 // The --protocol entry of --help, wrapped under its description's column.
 std::string protocolHelp()
 {
-    const std::string text = "database protocol (default mysql): " + protocolNames() +
+    const std::string text = "database protocol (default mysql): " + quarnel::gamedb::protocolList() +
                              " (mysqld-* and firebirdd-* are embedded engines)";
     constexpr std::size_t width = 79;
     const std::string indent(19, ' ');
@@ -176,7 +164,7 @@ int main(int argc, char** argv)
         if (option == "--protocol") {
             if (!quarnel::gamedb::findProtocol(value))
                 return badOptions("unknown protocol " + quarnel::gamedb::quoted(value) +
-                                  ": the protocols are " + protocolNames() + ".");
+                                  ": the protocols are " + quarnel::gamedb::protocolList() + ".");
             protocol = value;
         } else if (option == "--host")
             host = value;

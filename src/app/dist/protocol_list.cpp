@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "gamedb/ClientLibraries.h"
 #include "gamedb/Protocols.h"
 
 namespace {
@@ -37,14 +38,11 @@ std::string roffName(std::string_view name)
 // The Debian packages that bring the library, for the manual pages.
 std::string packagesOf(ClientLibrary library)
 {
-    switch (library) {
-    case ClientLibrary::mariaDb: return roffName("libmariadb3");
-    case ClientLibrary::mariaDbEmbedded: return roffName("libmariadbd19");
-    case ClientLibrary::firebird: return roffName("libfbclient2");
-    case ClientLibrary::firebirdEmbedded:
-        return roffName("libfbclient2") + " and " + roffName("firebird3.0-server-core");
-    }
-    return {};
+    std::string packages = roffName(quarnel::gamedb::clientLibraryFile(library).package);
+    // The engine is a plugin beside the client library.
+    if (library == ClientLibrary::firebirdEmbedded)
+        packages += " and " + roffName("firebird3.0-server-core");
+    return packages;
 }
 
 std::string names()
