@@ -8,6 +8,7 @@
 
 #include "ErrorBox.h"
 #include "RunThread.h"
+#include "WindowFindings.h"
 #include "WindowPlacement.h"
 #include "gamedb/ClientLibraries.h"
 #include "scan/RunState.h"
@@ -55,6 +56,7 @@ public:
         if (pendingCount_ >= largeBatch || now - lastHandOver_ >= handOverInterval) {
             handOver();
             lastHandOver_ = now;
+            form_.findings_->publish();
         }
     }
 
@@ -117,6 +119,7 @@ TForm1::TForm1(Settings settings, QWidget* parent)
 TForm1::TForm1(Settings settings, gamedb::DriverLoader loader, QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
+      findings_(std::make_unique<WindowFindings>(settings.deadAfter, locale_)),
       driver_(std::make_unique<RunDriver>(std::move(settings), locale_, std::move(loader)))
 {
     buildWindow();
@@ -147,6 +150,7 @@ void TForm1::buildWindow()
     ui->ProgressBar1->setRange(0, packCount);
     ui->ProgressBar1->hide();
     ui->Label4->hide();
+    findings_->attach(*this, *ui->TopPanel, *ui->Memo1);
     placeOnScreen(*this);
 
     connect(ui->btnGo, &QPushButton::clicked, this, &TForm1::btnGoClick);
@@ -188,17 +192,19 @@ std::exception_ptr TForm1::runAndWait()
     publishedThreshold_ = threshold();
     packShown_ = -1;
     showProgress();
+    findings_->runStarting(hostText(), protocolText(), publishedThreshold_);
 
     RunThread::instance().post([this, host = hostText(), protocol = protocolText()] {
         std::exception_ptr failure;
         try {
             RunRelay relay(*this, host, protocol);
             try {
-                driver_->btnGoClick(relay);
+                driver_->btnGoClick(findings_->view(relay), findings_->extras());
             } catch (...) {
                 failure = std::current_exception();
             }
             relay.handOver();
+            findings_->publish();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -221,6 +227,7 @@ std::exception_ptr TForm1::runAndWait()
     ui->ProgressBar1->hide();
     ui->Label4->hide();
     running_ = false;
+    findings_->runEnded(runFailure_);
     return std::exchange(runFailure_, nullptr);
 }
 
@@ -301,6 +308,7 @@ void TForm1::flushLines()
     }
     outboxTaken_.notify_one();
     ui->Memo1->appendLines(lines);
+    findings_->linesShown(lines);
 }
 
 }  // namespace quarnel

@@ -38,6 +38,8 @@ class TForm1;
 
 namespace quarnel {
 
+class WindowFindings;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -82,6 +84,9 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     UserLocale locale_;
+    // The run's findings, the sensor map and Save…; made before the driver
+    // takes the settings.
+    std::unique_ptr<WindowFindings> findings_;
     // Used, and destroyed, on the run thread only.
     std::unique_ptr<RunDriver> driver_;
     bool StopRequested = false;

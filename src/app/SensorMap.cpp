@@ -1,5 +1,6 @@
 #include "SensorMap.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <algorithm>
 #include <QKeyEvent>
@@ -9,6 +10,12 @@
 namespace quarnel {
 
 namespace {
+
+// What a row was filled from, kept on its header item.
+constexpr int gamesRole = Qt::UserRole + 1;
+constexpr int deadAfterRole = Qt::UserRole + 2;
+// Room around a cell's text.
+constexpr int cellPadding = 16;
 
 // The Okabe-Ito colours, told apart with every common colour-vision
 // deficiency; the text on them is black, so a dark palette changes nothing.
@@ -31,8 +38,10 @@ SensorMap::SensorMap(QWidget* parent) : QWidget(parent, Qt::Window)
     table_ = new QTableWidget(this);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized by hand as cells change: sizing to contents measures every cell
+    // at every change.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->installEventFilter(this);
     connect(table_, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int /*column*/) { activate(row); });
@@ -72,11 +81,23 @@ void SensorMap::showFindings(const Findings& findings, const UserLocale& locale)
             zones << QString::fromUtf8(sensor.zone.data(), static_cast<qsizetype>(sensor.zone.size()));
         table_->setColumnCount(static_cast<int>(zones.size()));
         table_->setHorizontalHeaderLabels(zones);
+        table_->resizeColumnsToContents();
     }
+    const QFontMetrics metrics(table_->font());
     for (int row = 0; row < static_cast<int>(packs.size()); ++row) {
         const PackFindings& pack = packs[row];
-        auto* header = new QTableWidgetItem(QString::fromStdString(pack.label));
+        // A row changes only with a game walked: during a run, the row of
+        // the pack being read. Refilling the others would cost the window
+        // far more than the run's rows.
+        QTableWidgetItem* header = table_->verticalHeaderItem(row);
+        if (header && header->data(Qt::UserRole).toInt() == pack.pack &&
+            header->data(gamesRole).toInt() == pack.games &&
+            header->data(deadAfterRole).toInt() == findings.facts.deadAfter)
+            continue;
+        header = new QTableWidgetItem(QString::fromStdString(pack.label));
         header->setData(Qt::UserRole, pack.pack);
+        header->setData(gamesRole, pack.games);
+        header->setData(deadAfterRole, findings.facts.deadAfter);
         table_->setVerticalHeaderItem(row, header);
         for (int column = 0; column < static_cast<int>(pack.sensors.size()); ++column) {
             const SensorFindings& sensor = pack.sensors[column];
@@ -89,6 +110,9 @@ void SensorMap::showFindings(const Findings& findings, const UserLocale& locale)
             cell->setData(Qt::UserRole, static_cast<int>(state));
             cell->setToolTip(
                 QString::fromStdString(describeSensor(findings, pack, sensor, locale)));
+            const int width = metrics.horizontalAdvance(cell->text()) + cellPadding;
+            if (table_->columnWidth(column) < width)
+                table_->setColumnWidth(column, width);
             table_->setItem(row, column, cell);
         }
     }
