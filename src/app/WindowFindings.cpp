@@ -66,6 +66,20 @@ std::string messageOf(const std::exception_ptr& failure)
     }
 }
 
+// The format's suffix on a name without one, whichever way the filter was
+// chosen.
+class SaveDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        setDefaultSuffix(suffixOf(selectedNameFilter()));
+        QFileDialog::accept();
+    }
+};
+
 QPushButton* addButton(QWidget& panel, const QString& text, const QString& name, int left)
 {
     auto* button = new QPushButton(text, &panel);
@@ -255,7 +269,7 @@ void WindowFindings::saveClicked()
 {
     if (!hasReport_)
         return;
-    QFileDialog dialog(form_, tr("Save the report"));
+    SaveDialog dialog(form_, tr("Save the report"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({textFilter, jsonFilter, csvFilter});
     dialog.setDefaultSuffix(suffixOf(textFilter));
