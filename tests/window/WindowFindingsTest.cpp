@@ -5,20 +5,18 @@
 // stopped, failed), and a write that fails. The documents themselves are
 // compared with quarnel-report's in WindowFindingsServerTest.
 
-#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <chrono>
-#include <optional>
 #include <thread>
 
+#include "FindingsTestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/MainForm.h"
 #include "app/SensorMap.h"
@@ -26,89 +24,6 @@
 namespace quarnel::testing {
 
 namespace {
-
-template <typename Widget>
-Widget& control(QWidget& form, const char* name)
-{
-    auto* widget = form.findChild<Widget*>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("the window has no %s", name);
-    return *widget;
-}
-
-void clickGo(QWidget& form)
-{
-    QTest::mouseClick(&control<QPushButton>(form, "btnGo"), Qt::LeftButton);
-}
-
-QTableWidget& mapTable(QWidget& form)
-{
-    auto* map = form.findChild<SensorMap*>();
-    if (!map || !map->findChild<QTableWidget*>())
-        qFatal("the window has no sensor map");
-    return *map->findChild<QTableWidget*>();
-}
-
-QStringList rowTexts(const QTableWidget& table, int row)
-{
-    QStringList texts{table.verticalHeaderItem(row)->text()};
-    for (int column = 0; column < table.columnCount(); ++column)
-        texts << table.item(row, column)->text();
-    return texts;
-}
-
-// Answers the file dialog of Save… with `filter` and `name`, or cancels it
-// when `name` is empty; records and dismisses message boxes.
-class SaveDialogAnswer {
-public:
-    SaveDialogAnswer(QString filter, QString name) : filter_(std::move(filter)), name_(std::move(name))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
-        timer_.start(5);
-    }
-
-    int dialogs = 0;
-    QStringList boxes;
-
-private:
-    void answer()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            ++dialogs;
-            dialog->selectNameFilter(filter_);
-            if (name_.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(name_);
-            static_cast<QDialog*>(dialog)->accept();  // the dialog's own checks run
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes << box->text();
-            box->reject();
-        }
-    }
-
-    QString filter_;
-    QString name_;
-    QTimer timer_;
-};
-
-// Save… through its dialog; the saved file's bytes, if it was written.
-std::optional<QByteArray> save(QWidget& form, const QString& filter, const QString& name,
-                               const QString& savedAs, QStringList* boxes = nullptr)
-{
-    SaveDialogAnswer answer(filter, name);
-    control<QPushButton>(form, "btnSave").click();
-    if (answer.dialogs != 1)
-        qFatal("Save… showed %d file dialogs", answer.dialogs);
-    if (boxes)
-        *boxes = answer.boxes;
-    QFile file(savedAs);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
 
 // Pack p plays two games of 31 front hits: every game above the default
 // threshold, so its other tested zones are silent in both.
