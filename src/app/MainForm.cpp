@@ -204,7 +204,6 @@ std::exception_ptr TForm1::runAndWait()
                 failure = std::current_exception();
             }
             relay.handOver();
-            findings_->publish();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

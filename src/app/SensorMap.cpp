@@ -11,9 +11,6 @@ namespace quarnel {
 
 namespace {
 
-// What a row was filled from, kept on its header item.
-constexpr int gamesRole = Qt::UserRole + 1;
-constexpr int deadAfterRole = Qt::UserRole + 2;
 // Room around a cell's text.
 constexpr int cellPadding = 16;
 
@@ -65,6 +62,7 @@ QString SensorMap::stateMark(SensorState state)
 
 void SensorMap::clear()
 {
+    rowSources_.clear();
     table_->clear();
     table_->setRowCount(0);
     table_->setColumnCount(0);
@@ -75,6 +73,8 @@ void SensorMap::showFindings(const Findings& findings, const UserLocale& locale)
     const auto& packs = findings.packs();
     const int current = table_->currentRow();
     table_->setRowCount(static_cast<int>(packs.size()));
+    if (rowSources_.size() > packs.size())
+        rowSources_.resize(packs.size());
     if (!packs.empty() && table_->columnCount() != static_cast<int>(packs[0].sensors.size())) {
         QStringList zones;
         for (const SensorFindings& sensor : packs[0].sensors)
@@ -89,16 +89,17 @@ void SensorMap::showFindings(const Findings& findings, const UserLocale& locale)
         // A row changes only with a game walked: during a run, the row of
         // the pack being read. Refilling the others would cost the window
         // far more than the run's rows.
-        QTableWidgetItem* header = table_->verticalHeaderItem(row);
-        if (header && header->data(Qt::UserRole).toInt() == pack.pack &&
-            header->data(gamesRole).toInt() == pack.games &&
-            header->data(deadAfterRole).toInt() == findings.facts.deadAfter)
+        const RowSource source{pack.pack, pack.games, findings.facts.deadAfter};
+        if (row < static_cast<int>(rowSources_.size()) && rowSources_[row] == source)
             continue;
-        header = new QTableWidgetItem(QString::fromStdString(pack.label));
-        header->setData(Qt::UserRole, pack.pack);
-        header->setData(gamesRole, pack.games);
-        header->setData(deadAfterRole, findings.facts.deadAfter);
-        table_->setVerticalHeaderItem(row, header);
+        // A new header costs the header a look at every label.
+        if (row >= static_cast<int>(rowSources_.size()) || rowSources_[row].pack != pack.pack) {
+            auto* header = new QTableWidgetItem(QString::fromStdString(pack.label));
+            header->setData(Qt::UserRole, pack.pack);
+            table_->setVerticalHeaderItem(row, header);
+        }
+        rowSources_.resize(std::max(rowSources_.size(), static_cast<std::size_t>(row) + 1));
+        rowSources_[row] = source;
         for (int column = 0; column < static_cast<int>(pack.sensors.size()); ++column) {
             const SensorFindings& sensor = pack.sensors[column];
             const SensorState state = sensorState(findings, pack, sensor);

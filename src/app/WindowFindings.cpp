@@ -193,11 +193,18 @@ void WindowFindings::runStarting(std::string host, std::string protocol, std::in
 RunView& WindowFindings::view(RunView& relay)
 {
     feed_ = std::make_unique<Feed>(relay, findings_.facts.eventLog);
+    lastPublished_ = std::chrono::steady_clock::now();
     return *feed_;
 }
 
 void WindowFindings::publish()
 {
+    // A refill of the map costs the window far more than a hand-over of
+    // lines, which may come every 1,000 lines.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPublished_ < std::chrono::milliseconds(50))
+        return;
+    lastPublished_ = now;
     Snapshot snapshot{findings_.withoutNoHitGames(), feed_ ? feed_->packStarts
                                                            : decltype(Snapshot::packStarts){}};
     {
@@ -242,6 +249,11 @@ void WindowFindings::runEnded(const std::exception_ptr& failure)
     hasReport_ = true;
     if (saveButton_)
         saveButton_->setEnabled(true);
+    // The run thread is done with the findings: no copy needed.
+    if (feed_)
+        packStarts_ = feed_->packStarts;
+    if (map_)
+        map_->showFindings(findings_, locale_);
 }
 
 std::string WindowFindings::reportDocument(OutputFormat format) const

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -52,13 +53,15 @@ public:
     // `relay` while it keeps the report's lines and where each pack starts.
     RunView& view(RunView& relay);
     RunExtras extras() { return {&findings_, std::nullopt}; }
-    // Run thread, at the hand-over points and at the end: the map gets a
-    // copy of the findings so far (the latest one, if the window lags).
+    // Run thread, at the hand-over points: the map gets a copy of the
+    // findings so far, at most every 50 ms (the latest one, if the window
+    // lags). The findings at the end come with runEnded.
     void publish();
     // Window thread, right after `lines` (each preceded by a line break) went
     // into the pane.
     void linesShown(const QString& lines);
-    // Window thread, once the run is over; `failure` is what ended it.
+    // Window thread, once the run is over; `failure` is what ended it. The
+    // map shows the run's last findings.
     void runEnded(const std::exception_ptr& failure);
 
     // The last run's report in `format`, written to `path` whole or not at
@@ -101,6 +104,7 @@ private:
     // Written by the run thread during a run, read by the window after it.
     Findings findings_;
     std::unique_ptr<Feed> feed_;
+    std::chrono::steady_clock::time_point lastPublished_;
     bool hasReport_ = false;
 
     // Handed from the run thread to the window.
