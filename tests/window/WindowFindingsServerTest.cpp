@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include "FindingsTestSupport.h"
 #include "app/MainForm.h"
@@ -132,6 +133,26 @@ private slots:
         }
         if (threshold == 30)
             QVERIFY(states.contains(SensorState::dead) && states.contains(SensorState::fine));
+
+        // Enter on a pack with lines puts the caret on its first one: the
+        // hit table's packs come in another order than their ids.
+        form.findChild<SensorMap*>()->show();
+        int tried = 0;
+        for (int row = packs.size() - 1; row >= 0 && tried < 3; --row) {
+            const QJsonObject pack = packs[row].toObject();
+            const QJsonArray games = pack["no_hit_games"].toArray();
+            if (games.isEmpty())
+                continue;
+            ++tried;
+            table.setCurrentCell(row, 0);
+            QTest::keyClick(&table, Qt::Key_Return);
+            const QString line =
+                control<QPlainTextEdit>(form, "Memo1").textCursor().block().text();
+            const QString head = pack["label"].toString() + QStringLiteral(": game %1 at ")
+                                                                 .arg(games[0].toObject()["game"].toInt(), 3);
+            QVERIFY2(line.startsWith(head), qPrintable(line + " / " + head));
+        }
+        QCOMPARE(tried, 3);
     }
 };
 
