@@ -38,6 +38,7 @@ SensorMap::SensorMap(QWidget* parent) : QWidget(parent, Qt::Window)
     // Sized by hand as cells change: sizing to contents measures every cell
     // at every change.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->installEventFilter(this);
     connect(table_, &QTableWidget::cellDoubleClicked, this,
