@@ -11,7 +11,8 @@
 # and, given a 5M hit table, the same through a Firebird server and embedded.
 # The window runs under Xvfb at 96 dpi. Prints the medians of the wall times,
 # their ratio, the longest gap between two events the window handles during
-# a run, and the time from a press of Stop halfway through a run to its end.
+# a run (once more with the sensor map open), and the time from a press of
+# Stop halfway through a run to its end.
 set -euo pipefail
 
 usage() { echo "usage: $0 [-r REPETITIONS] [HIT_TABLE_FILE]" >&2; exit 2; }

@@ -4,8 +4,9 @@
 // from a press of Stop to the end of the run. Run by hand (see
 // run-window-bench.sh), not in CI.
 //
-// The gap is measured in a separate run, with a timer that ticks every
-// millisecond on the window's thread; the timed runs carry none.
+// The gap is measured in two separate runs, with a timer that ticks every
+// millisecond on the window's thread, the second with the sensor map open;
+// the timed runs carry none.
 
 #include <QApplication>
 #include <QComboBox>
@@ -193,22 +194,30 @@ int main(int argc, char** argv)
         pairs.push_back(window.back() / headless.back());
     }
 
-    // The gaps: a timer that ticks every millisecond through the whole run.
-    TickGaps gaps;
-    FetchWaits waits;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&gaps] { gaps.tick(); });
-    auto driver = testing::watchFetches(
-        gamedb::loadClientDriver(options.protocol.toStdString()), fetchWaits(waits));
-    windowRun(options, [driver](const std::string&) { return driver; }, [&](TForm1&) {
-        // A window frozen from the press of Go on counts from here.
-        gaps.clock.start();
-        gaps.lastTick = 0;
-        ticker.start(1);
-    });
-    gaps.tick();  // the stretch up to the end of the run counts too
-    ticker.stop();
+    // The gaps: a timer that ticks every millisecond through the whole run;
+    // once as the window is, once with the sensor map open beside it.
+    const auto measureGaps = [&options](TickGaps& gaps, FetchWaits& waits, bool mapOpen) {
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&gaps] { gaps.tick(); });
+        auto driver = testing::watchFetches(
+            gamedb::loadClientDriver(options.protocol.toStdString()), fetchWaits(waits));
+        windowRun(options, [driver](const std::string&) { return driver; }, [&](TForm1& form) {
+            if (mapOpen) {
+                form.findChild<QPushButton*>("btnSensorMap")->click();
+                QCoreApplication::processEvents();
+            }
+            // A window frozen from the press of Go on counts from here.
+            gaps.clock.start();
+            gaps.lastTick = 0;
+            ticker.start(1);
+        });
+        gaps.tick();  // the stretch up to the end of the run counts too
+    };
+    TickGaps gaps, mapGaps;
+    FetchWaits waits, mapWaits;
+    measureGaps(gaps, waits, false);
+    measureGaps(mapGaps, mapWaits, true);
 
     // Stop pressed halfway through a run: the time until the run has ended,
     // the rest of the game being read, the summary and the clean-up.
@@ -232,6 +241,9 @@ int main(int argc, char** argv)
     std::printf("longest gap between two handled events during a run: %.1f ms (%ld ticks of 1 ms)\n",
                 gaps.longestGap / 1e6, gaps.ticks);
     std::printf("  longest wait in one fetch %.1f ms\n", waits.longest / 1e6);
+    std::printf("with the sensor map open: longest gap %.1f ms (%ld ticks of 1 ms), longest "
+                "wait in one fetch %.1f ms\n",
+                mapGaps.longestGap / 1e6, mapGaps.ticks, mapWaits.longest / 1e6);
     std::printf("Stop pressed after %d ms: run ended %.1f ms later\n", stopAfter, stopToEnd);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "ErrorBox.h"
 #include "RunRelay.h"
 #include "RunThread.h"
+#include "WindowFindings.h"
 #include "WindowPlacement.h"
 #include "gamedb/ClientLibraries.h"
 #include "gamedb/Protocols.h"
@@ -47,6 +48,7 @@ TForm1::TForm1(Settings settings, QWidget* parent)
 TForm1::TForm1(Settings settings, gamedb::DriverLoader loader, QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
+      findings_(std::make_unique<WindowFindings>(settings.deadAfter, locale_)),
       driver_(std::make_unique<RunDriver>(std::move(settings), locale_, std::move(loader)))
 {
     buildWindow();
@@ -77,6 +79,7 @@ void TForm1::buildWindow()
     ui->ProgressBar1->setRange(0, packCount);
     ui->ProgressBar1->hide();
     ui->Label4->hide();
+    findings_->attach(*this, *ui->TopPanel, *ui->Memo1);
     placeOnScreen(*this);
 
     connect(ui->btnGo, &QPushButton::clicked, this, &TForm1::btnGoClick);
@@ -130,13 +133,14 @@ std::exception_ptr TForm1::runAndWait()
     runProtocol_ = protocolText();
     packShown_ = -1;
     showProgress();
+    findings_->runStarting(hostText(), runProtocol_, channel_.threshold);
 
     RunThread::instance().post([this, host = hostText(), protocol = runProtocol_] {
         std::exception_ptr failure;
         try {
             RunRelay relay(channel_, host, protocol);
             try {
-                driver_->btnGoClick(relay);
+                driver_->btnGoClick(findings_->view(relay), findings_->extras());
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -160,6 +164,7 @@ std::exception_ptr TForm1::runAndWait()
     ui->ProgressBar1->setValue(packsReached);
     showStatus(status);
     running_ = false;
+    findings_->runEnded(failure);
     // An end the operator asked for is no error of the run's.
     return endNow_ ? nullptr : failure;
 }
@@ -343,7 +348,9 @@ void TForm1::fitStatus()
 
 void TForm1::flushLines()
 {
-    ui->Memo1->appendLines(channel_.takeLines());
+    const QString lines = channel_.takeLines();
+    ui->Memo1->appendLines(lines);
+    findings_->linesShown(lines);
 }
 
 }  // namespace quarnel

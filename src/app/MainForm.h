@@ -40,6 +40,8 @@ class TForm1;
 
 namespace quarnel {
 
+class WindowFindings;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -100,6 +102,9 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     UserLocale locale_;
+    // The run's findings, the sensor map and Save…; made before the driver
+    // takes the settings.
+    std::unique_ptr<WindowFindings> findings_;
     // Used, and destroyed, on the run thread only; interrupt() from here.
     std::unique_ptr<RunDriver> driver_;
     bool StopRequested = false;

@@ -1,5 +1,6 @@
 #include "SensorMap.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <algorithm>
 #include <QKeyEvent>
@@ -9,6 +10,9 @@
 namespace quarnel {
 
 namespace {
+
+// Room around a cell's text.
+constexpr int cellPadding = 16;
 
 // The Okabe-Ito colours, told apart with every common colour-vision
 // deficiency; the text on them is black, so a dark palette changes nothing.
@@ -31,8 +35,11 @@ SensorMap::SensorMap(QWidget* parent) : QWidget(parent, Qt::Window)
     table_ = new QTableWidget(this);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized by hand as cells change: sizing to contents measures every cell
+    // at every change.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->installEventFilter(this);
     connect(table_, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int /*column*/) { activate(row); });
@@ -56,6 +63,7 @@ QString SensorMap::stateMark(SensorState state)
 
 void SensorMap::clear()
 {
+    rowSources_.clear();
     table_->clear();
     table_->setRowCount(0);
     table_->setColumnCount(0);
@@ -66,18 +74,33 @@ void SensorMap::showFindings(const Findings& findings, const UserLocale& locale)
     const auto& packs = findings.packs();
     const int current = table_->currentRow();
     table_->setRowCount(static_cast<int>(packs.size()));
+    if (rowSources_.size() > packs.size())
+        rowSources_.resize(packs.size());
     if (!packs.empty() && table_->columnCount() != static_cast<int>(packs[0].sensors.size())) {
         QStringList zones;
         for (const SensorFindings& sensor : packs[0].sensors)
             zones << QString::fromUtf8(sensor.zone.data(), static_cast<qsizetype>(sensor.zone.size()));
         table_->setColumnCount(static_cast<int>(zones.size()));
         table_->setHorizontalHeaderLabels(zones);
+        table_->resizeColumnsToContents();
     }
+    const QFontMetrics metrics(table_->font());
     for (int row = 0; row < static_cast<int>(packs.size()); ++row) {
         const PackFindings& pack = packs[row];
-        auto* header = new QTableWidgetItem(QString::fromStdString(pack.label));
-        header->setData(Qt::UserRole, pack.pack);
-        table_->setVerticalHeaderItem(row, header);
+        // A row changes only with a game walked: during a run, the row of
+        // the pack being read. Refilling the others would cost the window
+        // far more than the run's rows.
+        const RowSource source{pack.pack, pack.games, findings.facts.deadAfter};
+        if (row < static_cast<int>(rowSources_.size()) && rowSources_[row] == source)
+            continue;
+        // A new header costs the header a look at every label.
+        if (row >= static_cast<int>(rowSources_.size()) || rowSources_[row].pack != pack.pack) {
+            auto* header = new QTableWidgetItem(QString::fromStdString(pack.label));
+            header->setData(Qt::UserRole, pack.pack);
+            table_->setVerticalHeaderItem(row, header);
+        }
+        rowSources_.resize(std::max(rowSources_.size(), static_cast<std::size_t>(row) + 1));
+        rowSources_[row] = source;
         for (int column = 0; column < static_cast<int>(pack.sensors.size()); ++column) {
             const SensorFindings& sensor = pack.sensors[column];
             const SensorState state = sensorState(findings, pack, sensor);
@@ -89,6 +112,9 @@ void SensorMap::showFindings(const Findings& findings, const UserLocale& locale)
             cell->setData(Qt::UserRole, static_cast<int>(state));
             cell->setToolTip(
                 QString::fromStdString(describeSensor(findings, pack, sensor, locale)));
+            const int width = metrics.horizontalAdvance(cell->text()) + cellPadding;
+            if (table_->columnWidth(column) < width)
+                table_->setColumnWidth(column, width);
             table_->setItem(row, column, cell);
         }
     }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 #include "report/Findings.h"
 #include "report/SensorStates.h"
@@ -43,6 +45,14 @@ private:
     void activate(int row);
 
     QTableWidget* table_;
+    // What each row was filled from: it changes only with a game walked.
+    struct RowSource {
+        int pack = -1;
+        std::int32_t games = 0;
+        std::int32_t deadAfter = 0;
+        bool operator==(const RowSource&) const = default;
+    };
+    std::vector<RowSource> rowSources_;
 };
 
 }  // namespace quarnel

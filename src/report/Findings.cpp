@@ -2,6 +2,24 @@
 
 namespace quarnel {
 
+Findings Findings::withoutNoHitGames() const
+{
+    Findings copy;
+    copy.facts = facts;
+    copy.packs_.reserve(packs_.size());
+    for (const PackFindings& pack : packs_) {
+        PackFindings& mine = copy.packs_.emplace_back();
+        mine.pack = pack.pack;
+        mine.label = pack.label;
+        mine.games = pack.games;
+        mine.gamesAboveThreshold = pack.gamesAboveThreshold;
+        mine.hits = pack.hits;
+        mine.total = pack.total;
+        mine.sensors = pack.sensors;
+    }
+    return copy;
+}
+
 void Findings::packWalkStarted(int packId, std::string_view label,
                                std::span<const TestedZone> testedZones)
 {

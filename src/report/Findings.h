@@ -83,6 +83,10 @@ public:
         return sensor.silentGames >= facts.deadAfter;
     }
 
+    // A copy for a view of the sensors alone: no pack's no-hit games, so its
+    // cost does not grow with the games walked.
+    Findings withoutNoHitGames() const;
+
     void packWalkStarted(int packId, std::string_view label,
                          std::span<const TestedZone> testedZones) override;
     void gameWalked(const WalkedGame& game) override;

@@ -1,0 +1,162 @@
+// The window's sensor map and Save… after a real run on a sample database:
+// the MariaDB test server's event log (QUARNEL_TEST_SERVER_DIR), or the
+// sample hit table through the embedded Firebird engine
+// (QUARNEL_TEST_HIT_TABLE). What Save writes as text, JSON and CSV is byte
+// for byte what quarnel-report prints with --format for the same run, and
+// every cell of the map says what that JSON says of its sensor.
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include "FindingsTestSupport.h"
+#include "app/MainForm.h"
+#include "app/Settings.h"
+#include "support/TestServer.h"
+
+namespace quarnel::testing {
+
+class WindowFindingsServerTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString settingsFile_;
+    QString protocol_;
+
+    QByteArray headlessReport(int threshold, const QString& format) const
+    {
+        QProcess report;
+        report.start(QStringLiteral(QUARNEL_REPORT_BINARY),
+                     {"--protocol", protocol_, "--host", "localhost", "--threshold",
+                      QString::number(threshold), "--settings", settingsFile_, "--format",
+                      format});
+        if (!report.waitForFinished(-1) || report.exitCode() != 0)
+            qFatal("quarnel-report failed: %s", report.readAllStandardError().constData());
+        return report.readAllStandardOutput();
+    }
+
+    static SensorState stateOf(const QJsonObject& pack, const QJsonObject& sensor)
+    {
+        if (sensor["dead"].toBool())
+            return SensorState::dead;
+        if (sensor["silent_games"].toInt() > 0)
+            return SensorState::silent;
+        return pack["games_above_threshold"].toInt() > 0 ? SensorState::fine
+                                                          : SensorState::noGames;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        settingsFile_ = dir_.filePath("findings.conf");
+        QFile out(settingsFile_);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const QByteArray hitTable = qgetenv("QUARNEL_TEST_HIT_TABLE");
+        if (!hitTable.isEmpty()) {
+            protocol_ = QStringLiteral("firebirdd-2.0");
+            out.write("[HitTableSettings]\nDatabase=" + hitTable + "\nUser=SYSDBA\nPassword=demo\n");
+        } else {
+            QVERIFY2(useTestServer(), "neither QUARNEL_TEST_HIT_TABLE nor QUARNEL_TEST_SERVER_DIR "
+                                      "names a sample database");
+            protocol_ = QStringLiteral("mysql");
+            out.write("[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=tulipcar\n");
+        }
+        // Low enough for the samples to have dead sensors beside silent ones.
+        out.write("[Findings]\nDeadAfter=2\n");
+    }
+
+    void mapAndSaveMatchTheHeadlessReport_data()
+    {
+        QTest::addColumn<int>("threshold");
+        QTest::newRow("30") << 30;
+        QTest::newRow("1") << 1;
+    }
+
+    void mapAndSaveMatchTheHeadlessReport()
+    {
+        QFETCH(int, threshold);
+        TForm1 form(loadSettings(settingsFile_));
+        auto& protocol = control<QComboBox>(form, "Protocol");
+        protocol.setCurrentIndex(protocol.findText(protocol_));
+        control<QSpinBox>(form, "Threshold").setValue(threshold);
+        clickGo(form);
+
+        // The embedded engine of one process locks out the other's: the
+        // headless runs come after the window's run has let go of the file.
+        QTemporaryDir saved;
+        for (const auto& [filter, format] :
+             {std::pair{"Text (*.txt)", "text"}, {"JSON (*.json)", "json"}, {"CSV (*.csv)", "csv"}}) {
+            const QString path = saved.filePath(QStringLiteral("run.") + (format == QLatin1String("text") ? "txt" : format));
+            const std::optional<QByteArray> document = save(form, filter, path, path);
+            QVERIFY2(document, format);
+            QCOMPARE(*document, headlessReport(threshold, format));
+            if (format == QLatin1String("text"))
+                QCOMPARE(QString::fromUtf8(*document),
+                         control<QPlainTextEdit>(form, "Memo1").toPlainText());
+        }
+
+        QFile json(saved.filePath("run.json"));
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        const QJsonObject document = QJsonDocument::fromJson(json.readAll()).object();
+        QCOMPARE(document["complete"].toBool(), true);
+        QCOMPARE(document["dead_after"].toInt(), 2);
+        const QJsonArray packs = document["packs"].toArray();
+        QVERIFY(!packs.isEmpty());
+        QTableWidget& table = mapTable(form);
+        QCOMPARE(table.rowCount(), packs.size());
+        QSet<SensorState> states;
+        for (int row = 0; row < packs.size(); ++row) {
+            const QJsonObject pack = packs[row].toObject();
+            QCOMPARE(table.verticalHeaderItem(row)->text(), pack["label"].toString());
+            const QJsonArray sensors = pack["sensors"].toArray();
+            QCOMPARE(table.columnCount(), sensors.size());
+            for (int column = 0; column < sensors.size(); ++column) {
+                const QJsonObject sensor = sensors[column].toObject();
+                QCOMPARE(table.horizontalHeaderItem(column)->text(), sensor["zone"].toString());
+                const SensorState state = stateOf(pack, sensor);
+                states << state;
+                const QTableWidgetItem& cell = *table.item(row, column);
+                QCOMPARE(cell.text(), SensorMap::stateMark(state) + " " +
+                                          QString::number(sensor["silent_games"].toInt()));
+                QVERIFY(cell.toolTip().startsWith(pack["label"].toString() + ", " +
+                                                  sensor["zone"].toString() + ": "));
+            }
+        }
+        if (threshold == 30)
+            QVERIFY(states.contains(SensorState::dead) && states.contains(SensorState::fine));
+
+        // Enter on a pack with lines puts the caret on its first one: the
+        // hit table's packs come in another order than their ids.
+        form.findChild<SensorMap*>()->show();
+        int tried = 0;
+        for (int row = packs.size() - 1; row >= 0 && tried < 3; --row) {
+            const QJsonObject pack = packs[row].toObject();
+            const QJsonArray games = pack["no_hit_games"].toArray();
+            if (games.isEmpty())
+                continue;
+            ++tried;
+            table.setCurrentCell(row, 0);
+            QTest::keyClick(&table, Qt::Key_Return);
+            const QString line =
+                control<QPlainTextEdit>(form, "Memo1").textCursor().block().text();
+            const QString head = pack["label"].toString() + QStringLiteral(": game %1 at ")
+                                                                 .arg(games[0].toObject()["game"].toInt(), 3);
+            QVERIFY2(line.startsWith(head), qPrintable(line + " / " + head));
+        }
+        QCOMPARE(tried, 3);
+    }
+};
+
+}  // namespace quarnel::testing
+
+QTEST_MAIN(quarnel::testing::WindowFindingsServerTest)
+#include "WindowFindingsServerTest.moc"

@@ -1,0 +1,297 @@
+// The sensor map and Save… in the window, over in-memory rows: where their
+// buttons sit, the map filling while a run goes on and kept until the next
+// Go, Enter on a cell bringing that pack's lines into view, the file dialog
+// choosing the format, the run's end in the JSON document (complete,
+// stopped, failed), and a write that fails. The documents themselves are
+// compared with quarnel-report's in WindowFindingsServerTest.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <chrono>
+#include <thread>
+
+#include "FindingsTestSupport.h"
+#include "WindowTestSupport.h"
+#include "app/MainForm.h"
+#include "app/SensorMap.h"
+
+namespace quarnel::testing {
+
+namespace {
+
+// Pack p plays two games of 31 front hits: every game above the default
+// threshold, so its other tested zones are silent in both.
+std::shared_ptr<MemoryDriver> twoGamesEach()
+{
+    return makeArena([](int) { return 2; });
+}
+
+constexpr int rowsPerPack = 2 * 31;
+
+}  // namespace
+
+class WindowFindingsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    // In the free space of the top row, right of the protocol list; outside
+    // the tab chain (MainFormTest checks that), reached by their mnemonics.
+    void buttonsSitInTheFreeSpaceOfTheTopRow()
+    {
+        TForm1 form(Settings{}, loaderFor(twoGamesEach()));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto& mapButton = control<QPushButton>(form, "btnSensorMap");
+        auto& saveButton = control<QPushButton>(form, "btnSave");
+        QCOMPARE(mapButton.text(), QStringLiteral("Sensor &map…"));
+        QCOMPARE(saveButton.text(), QStringLiteral("&Save…"));
+        const auto placeOf = [&form](const QWidget& widget) {
+            return QRect(widget.mapTo(&form, QPoint(0, 0)), widget.size());
+        };
+        const QRect protocol = placeOf(control<QWidget>(form, "Protocol"));
+        for (const QPushButton* button : {&mapButton, &saveButton}) {
+            const QRect place = placeOf(*button);
+            QVERIFY(place.left() > protocol.right());
+            QVERIFY(place.top() < protocol.bottom() && place.bottom() > protocol.top());
+            QVERIFY(place.bottom() < placeOf(control<QWidget>(form, "Memo1")).top());
+            for (const char* name : {"Label1", "HostName", "Label5", "Protocol", "Label2",
+                                     "Threshold", "Label3", "btnGo", "btnStop", "ProgressBar1",
+                                     "Label4"})
+                QVERIFY2(!place.intersects(placeOf(control<QWidget>(form, name))), name);
+        }
+        QVERIFY(!placeOf(mapButton).intersects(placeOf(saveButton)));
+
+        // Nothing to save before the first run; the map is one window of its
+        // own, not modal, the same at every click.
+        QVERIFY(!saveButton.isEnabled());
+        QVERIFY(mapButton.isEnabled());
+        auto* map = form.findChild<SensorMap*>();
+        QVERIFY(map && !map->isVisible());
+        // A mnemonic clicks its button a moment later.
+        QTest::keyClick(&form, Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(map->isVisible());
+        QVERIFY(map->isWindow());
+        QCOMPARE(map->windowModality(), Qt::NonModal);
+        map->close();
+        mapButton.click();
+        QVERIFY(map->isVisible());
+        QCOMPARE(form.findChildren<SensorMap*>().size(), 1);
+        clickGo(form);
+        QVERIFY(saveButton.isEnabled());
+    }
+
+    // A look at the map while pack 12 is being read, after a hand-over of
+    // lines during pack 10: the packs read so far are there already.
+    void mapFillsDuringTheRunAndStaysUntilTheNextGo()
+    {
+        std::unique_ptr<TForm1> form;
+        int rowsDuringRun = -1;
+        QStringList firstRowDuringRun;
+        bool saveDuringRun = true;
+        int rowsAtNextGo = -1;
+        auto driver = steppedDriver(twoGamesEach(), [&](long row) {
+            if (row == 10 * rowsPerPack + 1) {
+                // Longer than the run waits between two hand-overs.
+                std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            } else if (row == 12 * rowsPerPack + 1) {
+                onWindowThread(*form, [&] {
+                    QTableWidget& table = mapTable(*form);
+                    rowsDuringRun = table.rowCount();
+                    if (rowsDuringRun > 0)
+                        firstRowDuringRun = rowTexts(table, 0);
+                    saveDuringRun = control<QPushButton>(*form, "btnSave").isEnabled();
+                });
+            } else if (row == packCount * rowsPerPack + 1) {
+                onWindowThread(*form, [&] { rowsAtNextGo = mapTable(*form).rowCount(); });
+            }
+        });
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(driver));
+        clickGo(*form);
+
+        QVERIFY2(rowsDuringRun >= 11 && rowsDuringRun <= 12, qPrintable(QString::number(rowsDuringRun)));
+        QVERIFY(!saveDuringRun);
+        QTableWidget& table = mapTable(*form);
+        QCOMPARE(table.rowCount(), packCount);
+        QCOMPARE(firstRowDuringRun, rowTexts(table, 0));
+        // Front hits in both games: that zone is fine, the other tested
+        // zones silent in both, not yet dead (5).
+        const QStringList row = rowTexts(table, 59);
+        QCOMPARE(row.front(), QStringLiteral("Pack 59"));
+        QCOMPARE(row.count(SensorMap::stateMark(SensorState::silent) + " 2"), 4);
+        QCOMPARE(row.count(SensorMap::stateMark(SensorState::fine) + " 0"), row.size() - 5);
+        QVERIFY(table.item(0, 0)->toolTip().startsWith("Pack 0, "));
+
+        // Kept after the run; the next Go starts an empty map.
+        QCOMPARE(table.rowCount(), packCount);
+        clickGo(*form);
+        QCOMPARE(rowsAtNextGo, 0);
+        QCOMPARE(table.rowCount(), packCount);
+    }
+
+    // Enter on a cell shows the first line of the pack's games at the top
+    // of the pane, with the caret on it: in the second run, after text the
+    // operator typed.
+    void enterOnACellShowsThePackLines()
+    {
+        TForm1 form(Settings{}, loaderFor(twoGamesEach()));
+        form.resize(1016, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        clickGo(form);
+        pane.moveCursor(QTextCursor::End);
+        pane.insertPlainText("typed\nby the operator\n");
+        clickGo(form);
+        pane.moveCursor(QTextCursor::End);
+
+        SensorMap& map = *form.findChild<SensorMap*>();
+        map.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&map));
+        QTableWidget& table = mapTable(form);
+        for (const int pack : {30, 0, 59}) {
+            table.setCurrentCell(pack, 1);
+            QTest::keyClick(&table, Qt::Key_Return);
+            const QTextBlock block = pane.textCursor().block();
+            QVERIFY2(block.text().startsWith(QStringLiteral("Pack %1:").arg(pack)),
+                     qPrintable(block.text()));
+            QVERIFY(!block.previous().text().startsWith(QStringLiteral("Pack %1:").arg(pack)));
+            // In the second run's lines.
+            QVERIFY(block.blockNumber() > pane.document()->find("by the operator").blockNumber());
+            QCOMPARE(pane.cursorForPosition(QPoint(1, 1)).block().blockNumber(),
+                     block.blockNumber());
+        }
+    }
+
+    // The filter names the format, a suffix typed by the operator wins, and
+    // the filter's suffix is added to a name without one.
+    void saveDialogChoosesTheFormat_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("savedAs");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("text") << "Text (*.txt)" << "run" << "run.txt" << "text";
+        QTest::newRow("json") << "JSON (*.json)" << "run" << "run.json" << "json";
+        QTest::newRow("csv") << "CSV (*.csv)" << "run" << "run.csv" << "csv";
+        QTest::newRow("typed suffix") << "Text (*.txt)" << "typed.json" << "typed.json" << "json";
+    }
+
+    void saveDialogChoosesTheFormat()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, name);
+        QFETCH(QString, savedAs);
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        TForm1 form(Settings{}, loaderFor(twoGamesEach()));
+        clickGo(form);
+
+        const std::optional<QByteArray> saved =
+            save(form, filter, dir.filePath(name), dir.filePath(savedAs));
+        QVERIFY(saved);
+        if (format == "text") {
+            QCOMPARE(QString::fromUtf8(*saved), control<QPlainTextEdit>(form, "Memo1").toPlainText());
+        } else if (format == "json") {
+            const QJsonObject document = QJsonDocument::fromJson(*saved).object();
+            QCOMPARE(document["packs"].toArray().size(), packCount);
+            QCOMPARE(document["protocol"].toString(), QStringLiteral("mysql"));
+        } else {
+            QVERIFY(saved->startsWith("pack,label,zone,games,"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{savedAs});
+    }
+
+    // What the JSON says of the run's end: whole, stopped, or the error
+    // box's message.
+    void savedRunTellsHowItEnded_data()
+    {
+        QTest::addColumn<int>("stopAtRow");
+        QTest::addColumn<int>("failingPack");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<int>("packs");
+        QTest::newRow("complete") << 0 << -1 << true << packCount;
+        // The run takes the stop at its next event point: in pack 3 or at
+        // the first row of pack 4.
+        QTest::newRow("stopped") << 3 * rowsPerPack + 5 << -1 << false << -1;
+        QTest::newRow("failed") << 0 << 3 << false << 4;
+    }
+
+    void savedRunTellsHowItEnded()
+    {
+        QFETCH(int, stopAtRow);
+        QFETCH(int, failingPack);
+        QFETCH(bool, complete);
+        QFETCH(int, packs);
+        auto arena = twoGamesEach();
+        if (failingPack >= 0)
+            arena->results[packEventsSql(failingPack)].failAt = 40;
+        std::unique_ptr<TForm1> form;
+        auto driver = steppedDriver(arena, [&](long row) {
+            if (row == stopAtRow)
+                onWindowThread(*form, [&] { form->btnStopClick(); });
+        });
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(driver));
+        QStringList boxes;
+        {
+            ModalBoxCloser closer;
+            clickGo(*form);
+            for (const auto& box : closer.boxes)
+                boxes << box.text;
+        }
+        QCOMPARE(boxes.size(), failingPack >= 0 ? 1 : 0);
+
+        const QString path = dir_.filePath(QStringLiteral("end-%1.json").arg(QTest::currentDataTag()));
+        const std::optional<QByteArray> saved = save(*form, "JSON (*.json)", path, path);
+        QVERIFY(saved);
+        const QJsonObject document = QJsonDocument::fromJson(*saved).object();
+        QCOMPARE(document["complete"].toBool(), complete);
+        const auto packsSaved = document["packs"].toArray().size();
+        if (packs < 0)
+            QVERIFY2(packsSaved == 4 || packsSaved == 5, qPrintable(QString::number(packsSaved)));
+        else
+            QCOMPARE(packsSaved, packs);
+        if (boxes.isEmpty())
+            QVERIFY(document["error"].isNull());
+        else
+            QCOMPARE(document["error"].toString(), boxes[0]);
+        QCOMPARE(document["threshold"].toInt(), 30);
+        QCOMPARE(document["dead_after"].toInt(), 5);
+        QVERIFY(document["since"].isNull());
+    }
+
+    // A file that cannot be written: the error box names it and why;
+    // cancelling the dialog writes nothing either.
+    void failedOrCancelledSaveWritesNothing()
+    {
+        TForm1 form(Settings{}, loaderFor(twoGamesEach()));
+        clickGo(form);
+        const QString missing = dir_.filePath("no-such-folder/run.csv");
+        QStringList boxes;
+        QVERIFY(!save(form, "CSV (*.csv)", missing, missing, &boxes));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith("Cannot save the report to \"" + missing + "\": "),
+                 qPrintable(boxes[0]));
+        QVERIFY2(boxes[0].contains("No such file or directory"), qPrintable(boxes[0]));
+
+        QTemporaryDir dir;
+        QVERIFY(!save(form, "Text (*.txt)", QString(), dir.filePath("quarnel-report.txt"), &boxes));
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+};
+
+}  // namespace quarnel::testing
+
+QTEST_MAIN(quarnel::testing::WindowFindingsTest)
+#include "WindowFindingsTest.moc"
