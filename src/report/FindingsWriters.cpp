@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "SensorStates.h"
 #include "scan/IntegerText.h"
 
 namespace quarnel {
@@ -326,15 +327,8 @@ void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& 
         line += " silent in ";
         appendInteger(line, entry.sensor->silentGames);
         line += entry.sensor->silentGames == 1 ? " game" : " games";
-        const GameMark& since = *entry.sensor->silentSince;
-        line += " since game ";
-        appendInteger(line, since.game);
-        if (since.start) {
-            line += " at ";
-            locale.appendDateTime(line, *since.start);
-        } else {
-            line += " (no start time)";
-        }
+        line += " since ";
+        appendGameMark(line, *entry.sensor->silentSince, locale);
         line += entry.sensor->lastHit ? "." : "; never hit.";
         out.appendLine(line);
     }

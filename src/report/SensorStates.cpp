@@ -12,7 +12,10 @@ void appendGames(std::string& out, std::int32_t count)
     out += count == 1 ? " game" : " games";
 }
 
-void appendMark(std::string& out, const GameMark& mark, const UserLocale& locale)
+
+}  // namespace
+
+void appendGameMark(std::string& out, const GameMark& mark, const UserLocale& locale)
 {
     out += "game ";
     appendInteger(out, mark.game);
@@ -23,8 +26,6 @@ void appendMark(std::string& out, const GameMark& mark, const UserLocale& locale
         out += " (no start time)";
     }
 }
-
-}  // namespace
 
 SensorState sensorState(const Findings& findings, const PackFindings& pack,
                         const SensorFindings& sensor)
@@ -51,11 +52,11 @@ std::string describeSensor(const Findings& findings, const PackFindings& pack,
         text += "silent in the last ";
         appendGames(text, sensor.silentGames);
         text += " above the threshold, since ";
-        appendMark(text, *sensor.silentSince, locale);
+        appendGameMark(text, *sensor.silentSince, locale);
     }
     if (sensor.lastHit) {
         text += "; last hit in ";
-        appendMark(text, *sensor.lastHit, locale);
+        appendGameMark(text, *sensor.lastHit, locale);
     } else {
         text += "; never hit";
     }

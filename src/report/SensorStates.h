@@ -20,6 +20,10 @@ enum class SensorState {
 SensorState sensorState(const Findings& findings, const PackFindings& pack,
                         const SensorFindings& sensor);
 
+// "game 1399 at <date in the user's formats>", or "game 1399 (no start
+// time)".
+void appendGameMark(std::string& out, const GameMark& mark, const UserLocale& locale);
+
 // "Red  1, laser: silent in the last 9 games above the threshold, since game
 // 1399 at <date>; never hit. 9 games without a hit of 180 above the
 // threshold (212 games). Dead after 5 silent games."

@@ -12,18 +12,10 @@
 #include <QTimer>
 #include <optional>
 
+#include "WindowTestSupport.h"
 #include "app/SensorMap.h"
 
 namespace quarnel::testing {
-
-template <typename Widget>
-Widget& control(QWidget& form, const char* name)
-{
-    auto* widget = form.findChild<Widget*>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("the window has no %s", name);
-    return *widget;
-}
 
 inline void clickGo(QWidget& form)
 {

@@ -37,15 +37,6 @@ namespace quarnel::testing {
 
 namespace {
 
-template <typename Widget>
-Widget& control(QWidget& form, const char* name)
-{
-    auto* widget = form.findChild<Widget*>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("the window has no %s", name);
-    return *widget;
-}
-
 QString paneText(QWidget& form)
 {
     return control<QPlainTextEdit>(form, "Memo1").toPlainText();

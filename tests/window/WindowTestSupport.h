@@ -34,6 +34,16 @@
 
 namespace quarnel::testing {
 
+// The window's control named `name`; the test ends when there is none.
+template <typename Widget>
+Widget& control(QWidget& form, const char* name)
+{
+    auto* widget = form.findChild<Widget*>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("the window has no %s", name);
+    return *widget;
+}
+
 // Runs `action` on the thread of `window` and returns when it has run: as an
 // operator's input would come, at this very point of the run.
 template <typename Action>
