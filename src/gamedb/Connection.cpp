@@ -35,6 +35,9 @@ void Connection::connect()
     } done{*this};
     auto session = driver->connect(params_, interrupt);
     const std::lock_guard lock(sessionGuard_);
+    // An interrupt that came as the connect ended holds for the session.
+    if (interrupt.interrupted())
+        session->interrupt();
     session_ = std::move(session);
     driver_ = std::move(driver);
 }
