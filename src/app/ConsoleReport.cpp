@@ -139,6 +139,13 @@ int runFailed(StatusLine& status, std::string_view why)
 int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
               const UserLocale& locale, SignalWatcher& watcher, StatusLine& status)
 {
+    // A document asked for is written whole even when a stop while
+    // connecting ends the program at once.
+    watcher.setLastWords([&findings] {
+        findings.runFailed(SignalWatcher::connectEndedText);
+        findings.writeDocument();
+        std::fflush(stdout);
+    });
     watcher.setTarget(&driver);
     std::string failure;
     try {

@@ -108,6 +108,8 @@ void SignalWatcher::endNow()
         // Nothing was read and nothing written to standard output: nothing
         // is lost by not waiting for the client library. The lock is kept,
         // so the run cannot report anything after this line.
+        if (lastWords_)
+            lastWords_();
         status_.print(std::string("quarnel-report: ") + connectEndedText);
         _exit(exitStatus_);
     }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -41,6 +42,14 @@ public:
 
     // The run to interrupt; nullptr once it is gone.
     void setTarget(RunDriver* driver);
+    // Run on this thread just before the program ends itself while still
+    // connecting (the main thread then waits in the client library): writes
+    // whatever must still reach standard output. Set before the run starts.
+    void setLastWords(std::function<void()> lastWords)
+    {
+        const std::lock_guard lock(phaseGuard_);
+        lastWords_ = std::move(lastWords);
+    }
     // The first pack is being read: from here the run has a summary to give.
     void scanStarted();
     // The run is over: btnGoClick returned or threw.
@@ -78,6 +87,7 @@ private:
     std::mutex targetGuard_;
     RunDriver* target_ = nullptr;
     std::mutex phaseGuard_;
+    std::function<void()> lastWords_;  // guarded by phaseGuard_
     std::condition_variable phaseChanged_;
     Phase phase_ = Phase::connecting;
     std::mutex writeGuard_;
