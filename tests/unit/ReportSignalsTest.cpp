@@ -6,7 +6,10 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -65,9 +68,16 @@ struct Case {
 
 // The run of quarnel-report with a connect that waits; sends `sent`
 // once it does (each Ctrl-C after the one before was taken) and ends the
-// process with the status that reportRun() returns, if it returns.
-[[noreturn]] void runWaitingConnect(const Case& c)
+// process with the status that reportRun() returns, if it returns. With
+// `jsonFile`, a JSON document is asked for and standard output goes there.
+[[noreturn]] void runWaitingConnect(const Case& c, const char* jsonFile = nullptr)
 {
+    FindingsOptions options;
+    if (jsonFile) {
+        options.format = OutputFormat::json;
+        if (!std::freopen(jsonFile, "w", stdout))
+            std::abort();
+    }
     StatusLine status(stderr, false);
     // A connect that can be cut short gets all the time it may need, so
     // only the run's own end can end this process.
@@ -93,7 +103,7 @@ struct Case {
             ::kill(::getpid(), c.sent[i]);
         }
     });
-    ReportFindings findings({}, "localhost", "mysql", 30);
+    ReportFindings findings(options, "localhost", "mysql", 30);
     const int exitStatus = reportRun(driver, view, findings, locale, watcher, status);
     sender.join();
     std::fprintf(stderr, "the run ended by itself\n");
@@ -123,6 +133,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"SigtermInterruptible", true, {SIGTERM}, 143},
                       Case{"TwoCtrlCInterruptible", true, {SIGINT, SIGINT}, 130}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EndWhileConnecting, WritesAnAskedForDocumentWholeBeforeEndingAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string file = ::testing::TempDir() + "end-while-connecting.json";
+    std::remove(file.c_str());
+    EXPECT_EXIT(runWaitingConnect(Case{"json", false, {SIGTERM}, 143}, file.c_str()),
+                ::testing::ExitedWithCode(143), "stopped while connecting; nothing was read\n$");
+    std::ifstream in(file);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(document.find("\"complete\": false,\n"), std::string::npos) << document;
+    EXPECT_NE(document.find("\"error\": \"stopped while connecting; nothing was read\",\n"),
+              std::string::npos)
+        << document;
+    EXPECT_TRUE(document.ends_with("\"packs\": []\n}\n")) << document;
+}
 
 }  // namespace
 }  // namespace quarnel
