@@ -6,12 +6,12 @@
 
 namespace quarnel::gamedb {
 
-std::string protocolList()
+std::string protocolList(std::string_view separator)
 {
     std::string list;
     for (const Protocol& protocol : protocols) {
         if (!list.empty())
-            list += ", ";
+            list += separator;
         list += protocol.name;
     }
     return list;

@@ -52,8 +52,8 @@ constexpr const Protocol* findProtocol(std::string_view name)
 }
 
 // The names in the table's order, "mysql, mysql-4.1, …, interbase-6", for
-// messages that list the valid ones.
-std::string protocolList();
+// messages that list the valid ones; `separator` between two names.
+std::string protocolList(std::string_view separator = ", ");
 
 // The entry named exactly `name`. Throws LibraryError naming the valid
 // ones when there is none.

@@ -45,17 +45,6 @@ std::string packagesOf(ClientLibrary library)
     return packages;
 }
 
-std::string names()
-{
-    std::string text;
-    for (const auto& protocol : protocols) {
-        if (!text.empty())
-            text += ' ';
-        text += protocol.name;
-    }
-    return text;
-}
-
 std::string roffItems()
 {
     std::string text;
@@ -93,7 +82,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string text = buffer.str();
-    replaceAll(text, "@PROTOCOL_NAMES@", names());
+    replaceAll(text, "@PROTOCOL_NAMES@", quarnel::gamedb::protocolList(" "));
     replaceAll(text, "@PROTOCOL_ITEMS@", roffItems());
     replaceAll(text, "@VERSION@", QUARNEL_VERSION);
     std::ofstream out(argv[2]);
