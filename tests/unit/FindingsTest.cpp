@@ -242,11 +242,11 @@ TEST_P(FindingsTest, ErrorKeepsTheGamesReadBeforeIt)
     EXPECT_EQ(findings.packs()[0].games, eventLog() ? 2 : 1);
     // The rows of game 3 read before the error are in the tally, as in the summary.
     EXPECT_EQ(findings.packs()[0].total, eventLog() ? 9 : 8);
-    const std::string json = findingsJson(findings);
-    EXPECT_NE(json.find("\"complete\": false"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"error\": \"Lost connection \\\"here\\\"\\n\""), std::string::npos)
+    const std::string json = findingsDocument(OutputFormat::json, findings);
+    // The run's end comes last, after the packs.
+    EXPECT_TRUE(json.ends_with("]}\n  ],\n  \"complete\": false,\n"
+                               "  \"error\": \"Lost connection \\\"here\\\"\\n\"\n}\n"))
         << json;
-    EXPECT_TRUE(json.ends_with("]}\n  ]\n}\n")) << json;
 }
 
 class HitTableFindingsTest : public FindingsTest {};

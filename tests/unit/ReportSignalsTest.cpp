@@ -73,11 +73,8 @@ struct Case {
 [[noreturn]] void runWaitingConnect(const Case& c, const char* jsonFile = nullptr)
 {
     FindingsOptions options;
-    if (jsonFile) {
+    if (jsonFile)
         options.format = OutputFormat::json;
-        if (!std::freopen(jsonFile, "w", stdout))
-            std::abort();
-    }
     StatusLine status(stderr, false);
     // A connect that can be cut short gets all the time it may need, so
     // only the run's own end can end this process.
@@ -90,8 +87,9 @@ struct Case {
     const UserLocale locale;
     RunDriver driver(settings, locale,
                      testing::loaderFor(std::make_shared<WaitingDriver>(c.cancellable, ready[1])));
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ConsoleView view("localhost", "mysql", 30, watcher, status, devNull);
+    const int output = jsonFile ? ::open(jsonFile, O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                : ::open("/dev/null", O_WRONLY);
+    ConsoleView view("localhost", "mysql", 30, watcher, status, output);
     std::thread sender([&] {
         char byte;
         if (::read(ready[0], &byte, 1) != 1)
@@ -143,11 +141,11 @@ TEST(EndWhileConnecting, WritesAnAskedForDocumentWholeBeforeEndingAtOnce)
                 ::testing::ExitedWithCode(143), "stopped while connecting; nothing was read\n$");
     std::ifstream in(file);
     const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(document.find("\"complete\": false,\n"), std::string::npos) << document;
-    EXPECT_NE(document.find("\"error\": \"stopped while connecting; nothing was read\",\n"),
-              std::string::npos)
+    EXPECT_NE(document.find("\"packs\": [],\n"), std::string::npos) << document;
+    EXPECT_TRUE(document.ends_with("\"complete\": false,\n"
+                                   "  \"error\": \"stopped while connecting; nothing was read\"\n"
+                                   "}\n"))
         << document;
-    EXPECT_TRUE(document.ends_with("\"packs\": []\n}\n")) << document;
 }
 
 }  // namespace
