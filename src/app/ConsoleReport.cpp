@@ -139,12 +139,17 @@ int runFailed(StatusLine& status, std::string_view why)
 int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
               const UserLocale& locale, SignalWatcher& watcher, StatusLine& status)
 {
+    findings.setDocumentOutput(view);
     // A document asked for is written whole even when a stop while
     // connecting ends the program at once.
-    watcher.setLastWords([&findings] {
+    watcher.setLastWords([&findings, &view] {
         findings.runFailed(SignalWatcher::connectEndedText);
-        findings.writeDocument();
-        std::fflush(stdout);
+        try {
+            findings.finishDocument();
+            view.flush();
+        } catch (const Error&) {
+            // Nothing more can be written; the reason still goes to stderr.
+        }
     });
     watcher.setTarget(&driver);
     std::string failure;
@@ -154,39 +159,34 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
         failure = error.what();
     }
     watcher.setTarget(nullptr);
+    // From here a signal no longer changes how the run ended: the document
+    // and the exit status say the same.
     watcher.runEnded();
+    // Whatever failed after the user asked to end now, that is why it
+    // ended; only a report that could not be written is worth saying too.
+    if (!failure.empty() && watcher.endAsked())
+        failure = view.writeFailed() ? "stopped at once; " + failure
+                  : watcher.scanned() ? std::string(EndedNow().what())
+                                      : std::string(SignalWatcher::connectEndedText);
+    if (failure.empty())
+        findings.runEnded(watcher.stopAsked());
+    else
+        findings.runFailed(failure);
     // What the run printed goes before the reason it ended.
     try {
-        if (failure.empty())
-            findings.runEnded(watcher.stopAsked(), locale, view);
+        if (findings.scansEnded() && !view.writeFailed())
+            findings.appendDigest(locale, view);
+        findings.finishDocument();
         view.flush();
     } catch (const Error& error) {
         if (failure.empty())
-            failure = error.what();
+            failure = watcher.endAsked() ? "stopped at once; " + std::string(error.what())
+                                         : std::string(error.what());
     }
-    if (failure.empty()) {
-        findings.writeDocument();
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            return runFailed(status, std::string("cannot write the report: ") +
-                                         std::strerror(errno));
+    if (failure.empty())
         return findings.exitStatus(watcher.exitStatus());
-    }
-    if (!watcher.endAsked()) {
-        findings.runFailed(failure);
-        findings.writeDocument();
-        std::fflush(stdout);
-        return runFailed(status, failure);
-    }
-    // Whatever failed after the user asked to end now, that is why it
-    // ended; only a report that could not be written is worth saying too.
-    const std::string why = view.writeFailed() ? "stopped at once; " + failure
-                            : watcher.scanned() ? std::string(EndedNow().what())
-                                                : std::string(SignalWatcher::connectEndedText);
-    findings.runFailed(why);
-    findings.writeDocument();
-    std::fflush(stdout);
-    runFailed(status, why);
-    return watcher.exitStatus();
+    runFailed(status, failure);
+    return watcher.endAsked() ? watcher.exitStatus() : 1;
 }
 
 }  // namespace quarnel

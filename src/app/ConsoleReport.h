@@ -19,7 +19,8 @@ namespace quarnel {
 
 // Report lines onto a file descriptor, written only in blocks of whole
 // lines, so that a signal that ends the program never leaves half a line.
-class WholeLines {
+// A descriptor left non-blocking is waited for, as a blocking one would be.
+class WholeLines final : public LineSink {
 public:
     // `eachLine`: write every line at once (a terminal), not in blocks.
     // `guard`, if not nullptr, is held while a block is written.
@@ -30,6 +31,7 @@ public:
     // Adds `line` and a line break. Throws Error ("cannot write the
     // report: <reason>") when a write fails, and on every call after that.
     void append(std::string_view line);
+    void appendLine(std::string_view line) override { append(line); }
     // Writes what is buffered; throws as append() does.
     void flush();
     bool failed() const { return !error_.empty(); }
@@ -77,7 +79,9 @@ private:
 
 // Runs `driver` once for `view`, with the findings the options asked for,
 // and returns the exit status; every message goes to `status`, the reason a
-// run ended last. A findings document follows the report's last line.
+// run ended last. A findings document goes to `view`'s output as the packs
+// end, and is finished however the run ends; the digest follows the summary
+// wherever the summary is printed.
 int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
               const UserLocale& locale, SignalWatcher& watcher, StatusLine& status);
 

@@ -128,9 +128,19 @@ private:
     RunView& console_;
 };
 
+namespace {
+
+// Only JSON lists the no-hit games, each pack's once, as the pack ends.
+NoHitGames keptNoHitGames(OutputFormat format)
+{
+    return format == OutputFormat::json ? NoHitGames::untilPackEnded : NoHitGames::dropped;
+}
+
+}  // namespace
+
 ReportFindings::ReportFindings(const FindingsOptions& options, std::string host,
                                std::string protocol, std::int32_t threshold)
-    : options_(options)
+    : options_(options), findings_(keptNoHitGames(options.format))
 {
     RunFacts& facts = findings_.facts;
     facts.eventLog = RunDriver::usesEventLog(protocol);
@@ -139,6 +149,10 @@ ReportFindings::ReportFindings(const FindingsOptions& options, std::string host,
     facts.threshold = threshold;
     facts.deadAfter = options.deadAfter.value_or(defaultDeadAfter);
     facts.since = options.sinceText;
+    findings_.setPackEnded([this](const PackFindings& pack) {
+        if (document_)
+            document_->pack(findings_, pack);
+    });
 }
 
 ReportFindings::~ReportFindings() = default;
@@ -146,6 +160,12 @@ ReportFindings::~ReportFindings() = default;
 void ReportFindings::setDeadAfter(std::int32_t fromSettings)
 {
     findings_.facts.deadAfter = options_.deadAfter.value_or(fromSettings);
+}
+
+void ReportFindings::setDocumentOutput(LineSink& out)
+{
+    if (options_.format != OutputFormat::text)
+        document_ = std::make_unique<DocumentWriter>(options_.format, out);
 }
 
 bool ReportFindings::wanted() const
@@ -166,11 +186,9 @@ RunExtras ReportFindings::extras()
     return {wanted() ? &findings_ : nullptr, options_.since};
 }
 
-void ReportFindings::runEnded(bool stopped, const UserLocale& locale, LineSink& out)
+void ReportFindings::runEnded(bool stopped)
 {
     findings_.facts.complete = !stopped;
-    if (options_.digest)
-        appendDigest(findings_, locale, out);
 }
 
 void ReportFindings::runFailed(const std::string& message)
@@ -179,10 +197,16 @@ void ReportFindings::runFailed(const std::string& message)
     findings_.facts.error = message;
 }
 
-void ReportFindings::writeDocument() const
+void ReportFindings::appendDigest(const UserLocale& locale, LineSink& out) const
 {
-    const std::string document = findingsDocument(options_.format, findings_);
-    std::fwrite(document.data(), 1, document.size(), stdout);
+    if (options_.digest)
+        quarnel::appendDigest(findings_, locale, out);
+}
+
+void ReportFindings::finishDocument()
+{
+    if (document_)
+        document_->finish(findings_);
 }
 
 int ReportFindings::exitStatus(int usual) const

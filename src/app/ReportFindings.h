@@ -51,18 +51,25 @@ public:
 
     // The settings file's number; --dead-after wins over it.
     void setDeadAfter(std::int32_t fromSettings);
+    // Where the JSON or CSV document goes, pack by pack as the run goes on.
+    // REQUIRES: set before the run, and before finishDocument.
+    void setDocumentOutput(LineSink& out);
     // `console` itself, or, when a document takes standard output, a view
     // that passes all on but the report lines.
     RunView& view(RunView& console);
     RunExtras extras();
 
     // The run ended without an error; `stopped` when it was cut short.
-    // Appends the digest to `out` when asked for.
-    void runEnded(bool stopped, const UserLocale& locale, LineSink& out);
+    void runEnded(bool stopped);
     // The run ended with `message` (as on standard error, without prefix).
     void runFailed(const std::string& message);
-    // The JSON or CSV document, whole, to standard output; nothing for text.
-    void writeDocument() const;
+    // Whether the run got to its summary: its scans have ended.
+    bool scansEnded() const { return findings_.scansEnded(); }
+    // The digest, when asked for, to `out`.
+    void appendDigest(const UserLocale& locale, LineSink& out) const;
+    // The rest of the JSON or CSV document, with the run's end; nothing for
+    // text or once it is finished. Throws as the output does.
+    void finishDocument();
     // `usual`, or under --check after a complete run 0 or exitDeadSensor.
     int exitStatus(int usual) const;
 
@@ -74,6 +81,7 @@ private:
     FindingsOptions options_;
     Findings findings_;
     std::unique_ptr<QuietView> quietView_;
+    std::unique_ptr<DocumentWriter> document_;
 };
 
 }  // namespace quarnel

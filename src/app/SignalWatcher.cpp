@@ -67,7 +67,6 @@ void SignalWatcher::runEnded()
 
 void SignalWatcher::watch()
 {
-    int interrupts = 0;
     for (;;) {
         siginfo_t info;
         const int signal = sigwaitinfo(&taken_, &info);
@@ -79,21 +78,37 @@ void SignalWatcher::watch()
             passOn(signal);
             continue;
         }
-        if (signal == SIGINT && ++interrupts == 1) {
-            exitStatus_ = 130;
-            stopAsked_ = true;
-            // While connecting no game is being read: a Stop waits for the first.
-            status_.print(scanned_ ? "quarnel-report: stopping after the game being read; press "
-                                     "Ctrl-C again to stop now."
-                                   : "quarnel-report: stopping after the first game read, once "
-                                     "connected; press Ctrl-C again to stop now.");
-            continue;
-        }
-        if (exitStatus_ == 0)
-            exitStatus_ = signal == SIGTERM ? 143 : signal == SIGHUP ? 129 : 130;
-        stopAsked_ = true;
-        endNow();
+        if (take(signal))
+            endNow();
     }
+}
+
+bool SignalWatcher::take(int signal)
+{
+    // Under the phase's lock: the run's end reads how it ended right after
+    // it, so the status and what the report says always agree.
+    const std::lock_guard lock(phaseGuard_);
+    if (phase_ == Phase::ended) {
+        // The run is over and its outcome said: what is left is to write it.
+        if (signal == SIGINT)
+            status_.print("quarnel-report: the run is over; its last lines are being written.");
+        return false;
+    }
+    // The first of them decides the status; after it, any of them ends now.
+    if (!stopAsked_ && signal == SIGINT) {
+        exitStatus_ = 130;
+        stopAsked_ = true;
+        // While connecting no game is being read: a Stop waits for the first.
+        status_.print(scanned_ ? "quarnel-report: stopping after the game being read; press "
+                                 "Ctrl-C again to stop now."
+                               : "quarnel-report: stopping after the first game read, once "
+                                 "connected; press Ctrl-C again to stop now.");
+        return false;
+    }
+    if (exitStatus_ == 0)
+        exitStatus_ = signal == SIGTERM ? 143 : signal == SIGHUP ? 129 : 130;
+    stopAsked_ = true;
+    return true;
 }
 
 void SignalWatcher::endNow()

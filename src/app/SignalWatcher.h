@@ -2,12 +2,14 @@
 // own that waits for them, not in a handler, because ending at once must
 // interrupt a database call, which a handler cannot do safely.
 //
-// The first Ctrl-C asks for a Stop. A second Ctrl-C, SIGTERM or SIGHUP asks
-// to end now: during the scans the run's database call is interrupted and
+// The first Ctrl-C asks for a Stop. A Ctrl-C after any of them, or a SIGTERM
+// or SIGHUP, asks to end now; the first of them decides the exit status.
+// Ending now: during the scans the run's database call is interrupted and
 // the run ends with the summary of what was read; while connecting nothing
 // has been read, so a connect that does not end soon after its interrupt
 // is not waited for: the process ends at once, without running the client
-// library's clean-up.
+// library's clean-up. Once the run is over they change nothing: its last
+// lines are written, and the exit status is the one they say.
 //
 // The other signals that end a program (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM
 // and their kind) are taken too and passed on at once, only never while a
@@ -60,7 +62,7 @@ public:
     // Whether the run got as far as its first pack (and so to its summary).
     bool scanned() const { return scanned_; }
     // 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP (the first of
-    // them counts), else 0.
+    // them before the run's end counts), else 0.
     int exitStatus() const { return exitStatus_; }
 
     // Held by the report's writer while it writes a block of whole lines.
@@ -72,6 +74,8 @@ private:
     enum class Phase { connecting, scanning, ended };
 
     void watch();
+    // Records what `signal` asks for; true when it asks to end now.
+    bool take(int signal);
     void endNow();
     void interruptTarget();
     void passOn(int signal);

@@ -98,8 +98,14 @@ int failedBeforeRun(quarnel::SignalWatcher& watcher, quarnel::StatusLine& status
     watcher.runEnded();
     const std::string reason = watcher.endAsked() ? quarnel::SignalWatcher::connectEndedText : why;
     findings.runFailed(reason);
-    findings.writeDocument();
-    std::fflush(stdout);
+    quarnel::WholeLines out(STDOUT_FILENO, false, &watcher.writeGuard());
+    try {
+        findings.setDocumentOutput(out);
+        findings.finishDocument();
+        out.flush();
+    } catch (const quarnel::Error&) {
+        // The reason below is what matters; a closed output adds nothing.
+    }
     status.print("quarnel-report: " + reason);
     return watcher.endAsked() ? watcher.exitStatus() : 1;
 }

@@ -2,6 +2,18 @@
 
 namespace quarnel {
 
+namespace {
+
+void takeHits(PackFindings& pack, const HitTally& tally)
+{
+    pack.hits = tally.row(pack.pack);
+    pack.total = 0;
+    for (const std::int32_t count : pack.hits)
+        pack.total += count;
+}
+
+}  // namespace
+
 Findings Findings::withoutNoHitGames() const
 {
     Findings copy;
@@ -23,19 +35,26 @@ Findings Findings::withoutNoHitGames() const
 void Findings::packWalkStarted(int packId, std::string_view label,
                                std::span<const TestedZone> testedZones)
 {
-    PackFindings& pack = packs_.emplace_back();
-    pack.pack = packId;
-    pack.label = label;
-    for (const TestedZone& zone : testedZones) {
-        SensorFindings& sensor = pack.sensors.emplace_back();
-        sensor.zone = zone.name;
-        sensor.tallyColumn = zone.tallyColumn;
-        sensor.counter = zone.counter;
-    }
+    endPack(nullptr);
+    started_ = StartedPack{packId, std::string(label), testedZones};
 }
 
 void Findings::gameWalked(const WalkedGame& game)
 {
+    // A pack whose first game failed is not listed: it has no findings.
+    if (started_) {
+        PackFindings& pack = packs_.emplace_back();
+        pack.pack = started_->id;
+        pack.label = std::move(started_->label);
+        for (const TestedZone& zone : started_->testedZones) {
+            SensorFindings& sensor = pack.sensors.emplace_back();
+            sensor.zone = zone.name;
+            sensor.tallyColumn = zone.tallyColumn;
+            sensor.counter = zone.counter;
+        }
+        started_.reset();
+        walking_ = true;
+    }
     PackFindings& pack = packs_.back();
     ++pack.games;
     if (game.aboveThreshold)
@@ -61,18 +80,36 @@ void Findings::gameWalked(const WalkedGame& game)
             }
         }
     }
-    if (noHitZones != 0)
+    if (noHitZones != 0 && noHitGames_ != NoHitGames::dropped)
         pack.noHitGames.push_back({mark, game.total, noHitZones});
+}
+
+void Findings::packWalkEnded(const HitTally& tally)
+{
+    endPack(&tally);
+}
+
+void Findings::endPack(const HitTally* tally)
+{
+    started_.reset();
+    if (!walking_)
+        return;
+    walking_ = false;
+    PackFindings& pack = packs_.back();
+    if (tally)
+        takeHits(pack, *tally);
+    if (packEnded_)
+        packEnded_(pack);
+    if (noHitGames_ == NoHitGames::untilPackEnded)
+        std::vector<NoHitGame>().swap(pack.noHitGames);
 }
 
 void Findings::scansEnded(const HitTally& tally)
 {
-    for (PackFindings& pack : packs_) {
-        pack.hits = tally.row(pack.pack);
-        pack.total = 0;
-        for (const std::int32_t count : pack.hits)
-            pack.total += count;
-    }
+    endPack(&tally);
+    for (PackFindings& pack : packs_)
+        takeHits(pack, tally);
+    scansEnded_ = true;
 }
 
 }  // namespace quarnel

@@ -1,7 +1,8 @@
 // The findings of one run: per pack, what the walk saw of each tested
 // sensor, filled game by game as a GameObserver, so the text report, JSON,
 // CSV, the digest and a window's view all read one model. Memory is a few
-// counters per pack and zone plus the games that have no-hit lines.
+// counters per pack and zone, plus the games that have no-hit lines where
+// they are kept (only JSON reads them).
 //
 // A sensor is silent in a game above the threshold that comes after its
 // last hit (a hit in any game, above the threshold or not, proves it
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,12 +74,30 @@ struct RunFacts {
     std::optional<std::string> error;
 };
 
+// How long a pack's no-hit games are kept.
+enum class NoHitGames {
+    kept,            // for the run's life
+    untilPackEnded,  // until the pack-ended listener has seen them
+    dropped,         // never: noHitGames stays empty
+};
+
 class Findings final : public GameObserver {
 public:
+    explicit Findings(NoHitGames noHitGames = NoHitGames::kept) : noHitGames_(noHitGames) {}
+
     RunFacts facts;
 
     // Packs with at least one game walked, in the run's loop order.
     const std::vector<PackFindings>& packs() const { return packs_; }
+    // Called with each pack once its findings are final, its hits and
+    // total included: when its walk ends, or for the last one when the
+    // scans end. Exceptions go to the walk, which ends with them.
+    void setPackEnded(std::function<void(const PackFindings&)> listener)
+    {
+        packEnded_ = std::move(listener);
+    }
+    // The scans are over: every pack's findings are final.
+    bool scansEnded() const { return scansEnded_; }
     bool isDead(const SensorFindings& sensor) const
     {
         return sensor.silentGames >= facts.deadAfter;
@@ -90,10 +110,26 @@ public:
     void packWalkStarted(int packId, std::string_view label,
                          std::span<const TestedZone> testedZones) override;
     void gameWalked(const WalkedGame& game) override;
+    void packWalkEnded(const HitTally& tally) override;
     void scansEnded(const HitTally& tally) override;
 
 private:
+    // Ends the pack being walked, if any; without a tally its hits stay.
+    void endPack(const HitTally* tally);
+
+    NoHitGames noHitGames_;
+    std::function<void(const PackFindings&)> packEnded_;
     std::vector<PackFindings> packs_;
+    // A pack becomes one of packs_ at its first walked game.
+    struct StartedPack {
+        int id = 0;
+        std::string label;
+        std::span<const TestedZone> testedZones;
+    };
+    std::optional<StartedPack> started_;
+    // packs_.back() is still being walked.
+    bool walking_ = false;
+    bool scansEnded_ = false;
 };
 
 }  // namespace quarnel

@@ -105,68 +105,6 @@ void appendJsonStart(std::string& out, const std::optional<GameMark>& mark)
     }
 }
 
-void appendJsonPack(std::string& out, const Findings& findings, const PackFindings& pack)
-{
-    out += "    {\"pack\": ";
-    appendInteger(out, pack.pack);
-    out += ", \"label\": ";
-    appendJsonString(out, pack.label);
-    out += ", \"games\": ";
-    appendInteger(out, pack.games);
-    out += ", \"games_above_threshold\": ";
-    appendInteger(out, pack.gamesAboveThreshold);
-    out += ", \"hits\": [";
-    for (std::size_t i = 0; i < pack.hits.size(); ++i) {
-        if (i > 0)
-            out += ", ";
-        appendInteger(out, pack.hits[i]);
-    }
-    out += "], \"total\": ";
-    out += std::to_string(pack.total);
-
-    out += ",\n     \"no_hit_games\": [";
-    for (std::size_t g = 0; g < pack.noHitGames.size(); ++g) {
-        const NoHitGame& game = pack.noHitGames[g];
-        out += g > 0 ? ",\n       " : "\n       ";
-        out += "{\"game\": ";
-        appendInteger(out, game.game.game);
-        out += ", \"start\": ";
-        appendJsonStart(out, game.game);
-        out += ", \"total\": ";
-        appendInteger(out, game.total);
-        out += ", \"zones\": [";
-        bool first = true;
-        for (std::size_t i = 0; i < pack.sensors.size(); ++i) {
-            if (!(game.zones & (1u << i)))
-                continue;
-            if (!first)
-                out += ", ";
-            first = false;
-            appendJsonString(out, pack.sensors[i].zone);
-        }
-        out += "]}";
-    }
-    out += "],\n     \"sensors\": [";
-    for (std::size_t i = 0; i < pack.sensors.size(); ++i) {
-        const SensorFindings& sensor = pack.sensors[i];
-        out += i > 0 ? ",\n       " : "\n       ";
-        out += "{\"zone\": ";
-        appendJsonString(out, sensor.zone);
-        out += ", \"games_without_hit\": ";
-        appendInteger(out, sensor.gamesWithoutHit);
-        out += ", \"last_hit\": ";
-        appendJsonMark(out, sensor.lastHit);
-        out += ", \"silent_games\": ";
-        appendInteger(out, sensor.silentGames);
-        out += ", \"silent_since\": ";
-        appendJsonStart(out, sensor.silentSince);
-        out += ", \"dead\": ";
-        out += findings.isDead(sensor) ? "true" : "false";
-        out += '}';
-    }
-    out += "]}";
-}
-
 // ---- CSV -----------------------------------------------------------------
 
 void appendCsvField(std::string& out, std::string_view text)
@@ -208,88 +146,228 @@ void appendValidUtf8(std::string& out, std::string_view text)
     }
 }
 
+// ---- Documents -------------------------------------------------------------
+
+DocumentWriter::DocumentWriter(OutputFormat format, LineSink& out) : format_(format), out_(out) {}
+
+void DocumentWriter::endLine()
+{
+    out_.appendLine(line_);
+    line_.clear();
+}
+
+void DocumentWriter::head(const Findings& findings)
+{
+    if (headWritten_)
+        return;
+    headWritten_ = true;
+    if (format_ == OutputFormat::csv) {
+        line_ = "pack,label,zone,games,games_above_threshold,hits,games_without_hit,"
+                "last_hit_game,last_hit_start,silent_games,silent_since,dead\r";
+        endLine();
+        return;
+    }
+    const RunFacts& facts = findings.facts;
+    line_ = "{";
+    endLine();
+    line_ = "  \"version\": 1,";
+    endLine();
+    line_ = facts.eventLog ? "  \"family\": \"event-log\"," : "  \"family\": \"hit-table\",";
+    endLine();
+    line_ = "  \"protocol\": ";
+    appendJsonString(line_, facts.protocol);
+    line_ += ',';
+    endLine();
+    line_ = "  \"host\": ";
+    appendJsonString(line_, facts.host);
+    line_ += ',';
+    endLine();
+    line_ = "  \"threshold\": ";
+    appendInteger(line_, facts.threshold);
+    line_ += ',';
+    endLine();
+    line_ = "  \"dead_after\": ";
+    appendInteger(line_, facts.deadAfter);
+    line_ += ',';
+    endLine();
+    line_ = "  \"since\": ";
+    if (facts.since)
+        appendJsonString(line_, *facts.since);
+    else
+        line_ += "null";
+    line_ += ',';
+    endLine();
+    // Left open: the first pack, or the end, closes it.
+    line_ = "  \"packs\": [";
+}
+
+void DocumentWriter::pack(const Findings& findings, const PackFindings& pack)
+{
+    if (format_ == OutputFormat::text || finished_)
+        return;
+    head(findings);
+    if (format_ == OutputFormat::csv) {
+        csvPack(findings, pack);
+        return;
+    }
+    // The line before ends with the comma only now that a pack follows.
+    if (packWritten_)
+        line_ += ',';
+    packWritten_ = true;
+    endLine();
+    jsonPack(findings, pack);
+}
+
+void DocumentWriter::jsonPack(const Findings& findings, const PackFindings& pack)
+{
+    std::string& out = line_;
+    out += "    {\"pack\": ";
+    appendInteger(out, pack.pack);
+    out += ", \"label\": ";
+    appendJsonString(out, pack.label);
+    out += ", \"games\": ";
+    appendInteger(out, pack.games);
+    out += ", \"games_above_threshold\": ";
+    appendInteger(out, pack.gamesAboveThreshold);
+    out += ", \"hits\": [";
+    for (std::size_t i = 0; i < pack.hits.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        appendInteger(out, pack.hits[i]);
+    }
+    out += "], \"total\": ";
+    out += std::to_string(pack.total);
+    out += ',';
+    endLine();
+
+    out += "     \"no_hit_games\": [";
+    for (std::size_t g = 0; g < pack.noHitGames.size(); ++g) {
+        const NoHitGame& game = pack.noHitGames[g];
+        if (g > 0)
+            out += ',';
+        endLine();
+        out += "       {\"game\": ";
+        appendInteger(out, game.game.game);
+        out += ", \"start\": ";
+        appendJsonStart(out, game.game);
+        out += ", \"total\": ";
+        appendInteger(out, game.total);
+        out += ", \"zones\": [";
+        bool first = true;
+        for (std::size_t i = 0; i < pack.sensors.size(); ++i) {
+            if (!(game.zones & (1u << i)))
+                continue;
+            if (!first)
+                out += ", ";
+            first = false;
+            appendJsonString(out, pack.sensors[i].zone);
+        }
+        out += "]}";
+    }
+    out += "],";
+    endLine();
+    out += "     \"sensors\": [";
+    for (std::size_t i = 0; i < pack.sensors.size(); ++i) {
+        const SensorFindings& sensor = pack.sensors[i];
+        if (i > 0)
+            out += ',';
+        endLine();
+        out += "       {\"zone\": ";
+        appendJsonString(out, sensor.zone);
+        out += ", \"games_without_hit\": ";
+        appendInteger(out, sensor.gamesWithoutHit);
+        out += ", \"last_hit\": ";
+        appendJsonMark(out, sensor.lastHit);
+        out += ", \"silent_games\": ";
+        appendInteger(out, sensor.silentGames);
+        out += ", \"silent_since\": ";
+        appendJsonStart(out, sensor.silentSince);
+        out += ", \"dead\": ";
+        out += findings.isDead(sensor) ? "true" : "false";
+        out += '}';
+    }
+    // Left open for the comma of a pack that follows.
+    out += "]}";
+}
+
+void DocumentWriter::csvPack(const Findings& findings, const PackFindings& pack)
+{
+    std::string& out = line_;
+    for (const SensorFindings& sensor : pack.sensors) {
+        appendInteger(out, pack.pack);
+        out += ',';
+        appendCsvField(out, pack.label);
+        out += ',';
+        appendCsvField(out, sensor.zone);
+        out += ',';
+        appendInteger(out, pack.games);
+        out += ',';
+        appendInteger(out, pack.gamesAboveThreshold);
+        out += ',';
+        appendInteger(out, pack.hits[sensor.tallyColumn]);
+        out += ',';
+        appendInteger(out, sensor.gamesWithoutHit);
+        out += ',';
+        if (sensor.lastHit)
+            appendInteger(out, sensor.lastHit->game);
+        out += ',';
+        appendCsvStart(out, sensor.lastHit);
+        out += ',';
+        appendInteger(out, sensor.silentGames);
+        out += ',';
+        appendCsvStart(out, sensor.silentSince);
+        out += ',';
+        out += findings.isDead(sensor) ? "true" : "false";
+        // The sink ends the line: CRLF, as CSV has it.
+        out += '\r';
+        endLine();
+    }
+}
+
+void DocumentWriter::finish(const Findings& findings)
+{
+    if (format_ == OutputFormat::text || finished_)
+        return;
+    head(findings);
+    finished_ = true;
+    if (format_ == OutputFormat::csv)
+        return;
+    const RunFacts& facts = findings.facts;
+    if (packWritten_) {
+        endLine();
+        line_ = "  ],";
+    } else {
+        line_ += "],";
+    }
+    endLine();
+    line_ = facts.complete ? "  \"complete\": true," : "  \"complete\": false,";
+    endLine();
+    line_ = "  \"error\": ";
+    if (facts.error)
+        appendJsonString(line_, *facts.error);
+    else
+        line_ += "null";
+    endLine();
+    line_ = "}";
+    endLine();
+}
+
 std::string findingsDocument(OutputFormat format, const Findings& findings)
 {
-    switch (format) {
-    case OutputFormat::json: return findingsJson(findings);
-    case OutputFormat::csv: return findingsCsv(findings);
-    case OutputFormat::text: break;
-    }
-    return {};
-}
-
-std::string findingsJson(const Findings& findings)
-{
-    const RunFacts& facts = findings.facts;
-    std::string out = "{\n  \"version\": 1,\n  \"family\": ";
-    out += facts.eventLog ? "\"event-log\"" : "\"hit-table\"";
-    out += ",\n  \"protocol\": ";
-    appendJsonString(out, facts.protocol);
-    out += ",\n  \"host\": ";
-    appendJsonString(out, facts.host);
-    out += ",\n  \"threshold\": ";
-    appendInteger(out, facts.threshold);
-    out += ",\n  \"dead_after\": ";
-    appendInteger(out, facts.deadAfter);
-    out += ",\n  \"since\": ";
-    if (facts.since)
-        appendJsonString(out, *facts.since);
-    else
-        out += "null";
-    out += ",\n  \"complete\": ";
-    out += facts.complete ? "true" : "false";
-    out += ",\n  \"error\": ";
-    if (facts.error)
-        appendJsonString(out, *facts.error);
-    else
-        out += "null";
-    out += ",\n  \"packs\": [";
-    const auto& packs = findings.packs();
-    for (std::size_t p = 0; p < packs.size(); ++p) {
-        out += p > 0 ? ",\n" : "\n";
-        appendJsonPack(out, findings, packs[p]);
-    }
-    out += packs.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
-}
-
-std::string findingsCsv(const Findings& findings)
-{
-    std::string out =
-        "pack,label,zone,games,games_above_threshold,hits,games_without_hit,last_hit_game,"
-        "last_hit_start,silent_games,silent_since,dead\r\n";
-    for (const PackFindings& pack : findings.packs()) {
-        for (const SensorFindings& sensor : pack.sensors) {
-            appendInteger(out, pack.pack);
-            out += ',';
-            appendCsvField(out, pack.label);
-            out += ',';
-            appendCsvField(out, sensor.zone);
-            out += ',';
-            appendInteger(out, pack.games);
-            out += ',';
-            appendInteger(out, pack.gamesAboveThreshold);
-            out += ',';
-            appendInteger(out, pack.hits[sensor.tallyColumn]);
-            out += ',';
-            appendInteger(out, sensor.gamesWithoutHit);
-            out += ',';
-            if (sensor.lastHit)
-                appendInteger(out, sensor.lastHit->game);
-            out += ',';
-            appendCsvStart(out, sensor.lastHit);
-            out += ',';
-            appendInteger(out, sensor.silentGames);
-            out += ',';
-            appendCsvStart(out, sensor.silentSince);
-            out += ',';
-            out += findings.isDead(sensor) ? "true" : "false";
-            out += "\r\n";
+    struct Text final : LineSink {
+        std::string text;
+        void appendLine(std::string_view line) override
+        {
+            text += line;
+            text += '\n';
         }
-    }
-    return out;
+    } document;
+    DocumentWriter writer(format, document);
+    for (const PackFindings& pack : findings.packs())
+        writer.pack(findings, pack);
+    writer.finish(findings);
+    return std::move(document.text);
 }
-
 void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& out)
 {
     struct Dead {

@@ -1,7 +1,7 @@
 // What a run's walk tells a listener that wants more than the report lines:
-// each pack as its first game is reached, and each game once its last row
-// is read and its threshold test made. Called per game, never per row; a
-// run without a listener does not make the calls at all.
+// each pack as its first game is reached, each game once its last row is
+// read and its threshold test made, and the pack's end. Called per game,
+// never per row; a run without a listener does not make the calls at all.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,10 @@ public:
     virtual void packWalkStarted(int packId, std::string_view label,
                                  std::span<const TestedZone> testedZones) = 0;
     virtual void gameWalked(const WalkedGame& game) = 0;
+    // The pack's walk reached its end of data or stopped at a game boundary:
+    // its rows in `tally` are final. Not called when an error ends the walk;
+    // scansEnded comes next then.
+    virtual void packWalkEnded(const HitTally& tally) = 0;
     // The scans are over (all 60, or cut short by a stop or an error);
     // `tally` is what the summary is built from.
     virtual void scansEnded(const HitTally& tally) = 0;

@@ -53,7 +53,8 @@ void walkGames(const ScanContext& run, int packId, gamedb::Field gameIdField,
 {
     gamedb::ReadOnlyQuery& query = run.query;
     std::string line;
-    if (run.observer && !query.eof() && !run.view.stopRequested())
+    const bool observed = run.observer && !query.eof() && !run.view.stopRequested();
+    if (observed)
         run.observer->packWalkStarted(packId, lineHead, testedZones);
     while (!query.eof() && !run.view.stopRequested()) {
         const std::int32_t gameId = query.integer(gameIdField);
@@ -84,6 +85,8 @@ void walkGames(const ScanContext& run, int packId, gamedb::Field gameIdField,
                 appendNoHitLine(run, line, lineHead, gameId, startTime, total, zone.name);
         }
     }
+    if (observed)
+        run.observer->packWalkEnded(run.tally);
     run.view.appendLine("");
     query.close();
 }

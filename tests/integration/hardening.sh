@@ -160,12 +160,12 @@ check "paused reader: the whole report" cmp -s "$work/paced.expected" "$work/pac
 # A frozen server: the run gives up after ReadTimeout, and Ctrl-C or
 # SIGTERM end it at once with whole lines and the summary.
 frozen=$(conf qt_long_games $'[Network]\nReadTimeout=3\n')
-start_frozen_run() {  # start_frozen_run NAME SETTINGS: the run waits on a frozen server
+start_frozen_run() {  # start_frozen_run NAME SETTINGS [OPTION...]: the run waits on a frozen server
     rm -f "$fifo"
     mkfifo "$fifo"
     err=$work/$1.err
     out=$work/$1.out
-    LC_ALL=C "$report" --threshold 999999 --settings "$2" >"$fifo" 2>"$err" &
+    LC_ALL=C "$report" --threshold 999999 --settings "$2" "${@:3}" >"$fifo" 2>"$err" &
     victim=$!
     exec 3<"$fifo"
     IFS= read -r first <&3  # pack 0 has no events: pack 1's rows now stream
@@ -213,6 +213,21 @@ for signal in TERM:143 HUP:129; do
     end_frozen_run
     check "SIG${signal%:*} on a frozen server: exit ${signal#*:}" test "$status" -eq "${signal#*:}"
     check "SIG${signal%:*} on a frozen server: whole lines and the summary" whole_lines_and_summary "$out"
+done
+
+# The digest follows the summary wherever the summary is printed: also
+# when the run was ended at once.
+for signals in TERM INT,INT; do
+    start_frozen_run "digest-${signals/,/-}" "$long" --digest
+    for signal in ${signals//,/ }; do
+        kill -"$signal" "$victim" || true
+        [[ $signal != INT ]] || await 60 has_text "$err" 'press Ctrl-C again' || true
+    done
+    check "--digest, ended at once by $signals: ends at once" await 20 gone "$victim"
+    end_frozen_run
+    check "--digest, ended at once by $signals: whole lines and the summary" whole_lines_and_summary "$out"
+    check "--digest, ended at once by $signals: the digest follows the summary" \
+        grep -q '^Dead sensors (silent in 5 games above the threshold in a row or more): ' "$out"
 done
 
 # While connecting nothing has been read: a second Ctrl-C, SIGTERM or
@@ -330,6 +345,10 @@ for signal in HUP USR2 ALRM USR1; do
         check "SIG$signal mid-run: ended by the signal" test "$status" -eq $((128 + $(kill -l "$signal")))
     fi
 done
+
+# JSON and CSV as a slow or non-blocking reader sees them.
+check "documents through full and non-blocking pipes" \
+    python3 "$(dirname "$(realpath "$0")")/document_pipes.py" "$report" "$long" "$sample" "$work"
 
 sql "SET GLOBAL general_log = OFF"
 checks_done

@@ -242,11 +242,83 @@ TEST_P(FindingsTest, ErrorKeepsTheGamesReadBeforeIt)
     EXPECT_EQ(findings.packs()[0].games, eventLog() ? 2 : 1);
     // The rows of game 3 read before the error are in the tally, as in the summary.
     EXPECT_EQ(findings.packs()[0].total, eventLog() ? 9 : 8);
-    const std::string json = findingsJson(findings);
-    EXPECT_NE(json.find("\"complete\": false"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"error\": \"Lost connection \\\"here\\\"\\n\""), std::string::npos)
+    const std::string json = findingsDocument(OutputFormat::json, findings);
+    // The run's end comes last, after the packs.
+    EXPECT_TRUE(json.ends_with("]}\n  ],\n  \"complete\": false,\n"
+                               "  \"error\": \"Lost connection \\\"here\\\"\\n\"\n}\n"))
         << json;
-    EXPECT_TRUE(json.ends_with("]}\n  ]\n}\n")) << json;
+}
+
+TEST_P(FindingsTest, PackWhoseFirstGameFailedIsNotListed)
+{
+    setGames(0, {{1, {0, 4, 0, 0, 0}}, {2, {0, 4, 0, 0, 0}}});
+    // Fails while game 1 is read: the pack's walk began, no game ended.
+    table(0).failAt = 1;
+    EXPECT_NE(run(), "");
+    EXPECT_TRUE(findings.packs().empty());
+    EXPECT_NE(findingsDocument(OutputFormat::json, findings).find("\"packs\": [],\n"),
+              std::string::npos);
+}
+
+// A document written as the packs end is the document of the whole run,
+// byte for byte, and a pack's lines are out before the next pack is read,
+// its no-hit games no longer held.
+TEST_P(FindingsTest, DocumentsStreamPackByPack)
+{
+    for (const OutputFormat format : {OutputFormat::json, OutputFormat::csv}) {
+        SCOPED_TRACE(format == OutputFormat::json ? "json" : "csv");
+        setGames(0, {{1, {0, 4, 0, 0, 0}}, {2, {1, 4, 0, 0, 0}}});
+        setGames(1, {{3, {0, 0, 0, 0, 9}}});
+        setGames(2, {{4, {0, 4, 0, 0, 0}}});
+        findings = Findings();
+        findings.facts.deadAfter = 2;
+        ASSERT_EQ(run(), "");
+        findings.facts.complete = true;
+        const std::string whole = findingsDocument(format, findings);
+
+        struct Lines final : LineSink {
+            std::string text;
+            void appendLine(std::string_view line) override
+            {
+                text.append(line).append("\n");
+            }
+        } streamed;
+        findings = Findings(format == OutputFormat::json ? NoHitGames::untilPackEnded
+                                                         : NoHitGames::dropped);
+        findings.facts.deadAfter = 2;
+        DocumentWriter writer(format, streamed);
+        findings.setPackEnded([&](const PackFindings& pack) { writer.pack(findings, pack); });
+        std::string beforePackTwo;
+        std::size_t noHitGamesHeld = 99;
+        // The first row of pack 2: packs 0 and 1 have ended.
+        const long packTwoStarts = eventLog() ? 5 + 6 + 10 + 1 : 2 + 1 + 1;
+        view.onRow = [&](RecordingView& v) {
+            if (v.rowsRead != packTwoStarts)
+                return;
+            beforePackTwo = streamed.text;
+            noHitGamesHeld = 0;
+            for (const PackFindings& pack : findings.packs())
+                noHitGamesHeld += pack.noHitGames.size();
+        };
+        view.rowsRead = 0;
+        ASSERT_EQ(run(), "");
+        view.onRow = nullptr;
+        findings.facts.complete = true;
+        writer.finish(findings);
+        EXPECT_EQ(streamed.text, whole);
+        EXPECT_EQ(noHitGamesHeld, 0u);
+        // Both packs' lines, the second's last line held for what follows.
+        EXPECT_NE(beforePackTwo.find(format == OutputFormat::json ? "\"game\": 2," : "\n0,"),
+                  std::string::npos)
+            << beforePackTwo;
+        EXPECT_NE(beforePackTwo.find(format == OutputFormat::json ? "\"pack\": 1," : "\n1,"),
+                  std::string::npos)
+            << beforePackTwo;
+        EXPECT_EQ(beforePackTwo.find(format == OutputFormat::json ? "\"pack\": 2," : "\n2,"),
+                  std::string::npos)
+            << beforePackTwo;
+        view.lines.clear();
+    }
 }
 
 class HitTableFindingsTest : public FindingsTest {};

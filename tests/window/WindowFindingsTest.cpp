@@ -119,7 +119,7 @@ private slots:
         form = std::make_unique<TForm1>(Settings{}, loaderFor(driver));
         clickGo(*form);
 
-        QVERIFY2(rowsDuringRun >= 11 && rowsDuringRun <= 12, qPrintable(QString::number(rowsDuringRun)));
+        QVERIFY2(rowsDuringRun >= 10 && rowsDuringRun <= 12, qPrintable(QString::number(rowsDuringRun)));
         QVERIFY(!saveDuringRun);
         QTableWidget& table = mapTable(*form);
         QCOMPARE(table.rowCount(), packCount);
