@@ -156,12 +156,13 @@ public:
 private:
     // No socket: "localhost" is the default socket unless a port is given,
     // any other host the default TCP port (MYSQL_TCP_PORT when it is set).
+    // The embedded engine gets no host: whatever the field holds is not its.
     bool connectAtOnce(MYSQL* mysql, const ConnectionParams& params)
     {
-        const HostAndPort host = serverHost(mysql, params);
-        return api_.real_connect(mysql, host.name.c_str(), params.user.c_str(),
-                                 params.password.c_str(), params.database.c_str(), host.port,
-                                 nullptr, 0) != nullptr;
+        const HostAndPort host = embedded_ ? HostAndPort{} : serverHost(mysql, params);
+        return api_.real_connect(mysql, embedded_ ? nullptr : host.name.c_str(),
+                                 params.user.c_str(), params.password.c_str(),
+                                 params.database.c_str(), host.port, nullptr, 0) != nullptr;
     }
 
     // The same connect run step by step, so that `interrupt` can end it
@@ -235,7 +236,7 @@ private:
     HostAndPort serverHost(MYSQL* mysql, const ConnectionParams& params) const
     {
         HostAndPort host = splitHost(params.hostName);
-        if (host.port != 0 && !embedded_) {
+        if (host.port != 0) {
             const unsigned tcp = MYSQL_PROTOCOL_TCP;
             api_.options(mysql, MYSQL_OPT_PROTOCOL, &tcp);
         }

@@ -53,10 +53,13 @@ printf '[Report]\nHost=127.0.0.1/%s\n' "$MYSQL_TCP_PORT" | cat "$settings" - >"$
 check "[Report] Host with a port gives the socket's report" \
     cmp -s "$work/report.C" <(MYSQL_TCP_PORT=1 LC_ALL=C "$report" --settings "$work/port.conf")
 
-# The embedded engine on a copy of the same sample gives the same report.
-check "embedded engine gives the server's report" \
-    cmp -s "$work/report.C" <(LC_ALL=C "$report" --protocol mysqld-5 \
-        --settings "$embedded/config/Quarnel/Quarnel.conf")
+# The embedded engine on a copy of the same sample gives the same report,
+# whatever is left in the host, which it never reads.
+for host in localhost '127.0.0.1/41998' 'not a host;x=1'; do
+    check "embedded engine gives the server's report (host '$host')" \
+        cmp -s "$work/report.C" <(LC_ALL=C "$report" --protocol mysqld-5 --host "$host" \
+            --settings "$embedded/config/Quarnel/Quarnel.conf")
+done
 
 # A data directory in use by a running server fails at once, with a reason.
 printf '[EmbeddedMySQL]\nDataDir=%s\n' "$server/data" >"$work/in-use.conf"
