@@ -23,9 +23,8 @@ const char* const findingsHelp =
     "  --since DATE     only games that start at or after DATE: YYYY-MM-DD or\n"
     "                   YYYY-MM-DDTHH:MM[:SS]; games without a start time are\n"
     "                   left out\n"
-    "  --days N         the same from midnight N days ago, local time (0 to 36500)\n"
-    "Under --check: 3 the run completed and a sensor is dead, 0 it completed and\n"
-    "none is; other statuses as above.\n";
+    "  --days N         the same from midnight N days ago, local time (0 to 36500);\n"
+    "                   not with --since\n";
 
 namespace {
 
@@ -68,6 +67,10 @@ int takeFindingsOption(FindingsOptions& options, int argc, char** argv, int i,
         (option == "--digest" ? options.digest : options.check) = true;
     } else if (option == "--format" || option == "--dead-after" || option == "--since" ||
                option == "--days") {
+        // Either sets the start: both given would leave one of them unheard.
+        if ((option == "--since" && options.since && options.daysGiven) ||
+            (option == "--days" && options.since && !options.daysGiven))
+            return fail("--since and --days cannot go together: give one of them");
         if (!inline_) {
             if (i + 1 == argc)
                 return fail("option " + option + " needs a value");
@@ -105,9 +108,16 @@ int takeFindingsOption(FindingsOptions& options, int argc, char** argv, int i,
     } else {
         return 0;
     }
-    if (options.digest && options.format != OutputFormat::text)
-        return fail("--digest goes with the text format only");
     return inline_ || option == "--digest" || option == "--check" ? 1 : 2;
+}
+
+bool findingsOptionsAgree(const FindingsOptions& options, std::string& problem)
+{
+    if (options.digest && options.format != OutputFormat::text) {
+        problem = "--digest goes with the text format only";
+        return false;
+    }
+    return true;
 }
 
 // Everything goes on to the console but the report lines.

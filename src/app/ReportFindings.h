@@ -37,9 +37,12 @@ struct FindingsOptions {
 
 // Takes the option argv[i], with its value as "--x=v" or as argv[i + 1].
 // Returns how many arguments it used, 0 when the option is not one of
-// these; on a bad value or combination sets `problem` and returns -1.
+// these; on a bad value or a clash with an earlier option sets `problem`
+// and returns -1.
 int takeFindingsOption(FindingsOptions& options, int argc, char** argv, int i,
                        std::string& problem);
+// Whether the options, all taken, go together; sets `problem` when not.
+bool findingsOptionsAgree(const FindingsOptions& options, std::string& problem);
 
 class ReportFindings {
 public:

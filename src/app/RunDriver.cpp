@@ -46,6 +46,7 @@ void RunDriver::btnGoClick(RunView& view, const RunExtras& extras)
     try {
         const bool useEventLog = usesEventLog(view.protocolText());
         ZConnection1.setHostName(view.hostText());
+        ZConnection1.setHostField(settings_.hostField);
         ZConnection1.setProtocol(view.protocolText());
         const ConnectionSettings& family =
             useEventLog ? settings_.EventLogSettings : settings_.HitTableSettings;

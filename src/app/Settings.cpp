@@ -12,7 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "gamedb/HostName.h"
 #include "gamedb/MessageText.h"
+#include "gamedb/Protocols.h"
 #include "gamedb/TextValues.h"
 
 namespace quarnel {
@@ -27,13 +29,26 @@ constexpr std::string_view blanks = " \t";
 constexpr const char* notALine =
     "the line is neither a [Section], a Key=value, a comment nor blank.";
 
-// A number of games, 1 to maxDeadAfter.
-struct GameCount {
+// A whole number of `unit` from 1 to `high`.
+struct Number {
     std::int32_t* value;
+    std::int32_t high;
+    std::string_view unit;
 };
 
-// Where a key's value goes: text, a number of seconds, or of games.
-using Field = std::variant<std::string*, int*, GameCount>;
+// A name of the protocol table.
+struct ProtocolName {
+    std::string* value;
+};
+
+// A host as a server protocol takes it; `given` records that the file set it.
+struct HostText {
+    std::string* value;
+    bool* given;
+};
+
+// Where a key's value goes, and how it is checked.
+using Field = std::variant<std::string*, Number, ProtocolName, HostText>;
 
 struct Key {
     std::string_view name;
@@ -54,13 +69,18 @@ std::vector<Section> sectionsOf(Settings& settings)
                         {"User", &target.User},
                         {"Password", &target.Password}}};
     };
+    ReportDefaults& report = settings.report;
     return {connection("EventLogSettings", settings.EventLogSettings),
             connection("HitTableSettings", settings.HitTableSettings),
             {"EmbeddedMySQL", {{"DataDir", &settings.embeddedDataDir}}},
             {"Network",
-             {{"ConnectTimeout", &settings.connectTimeout},
-              {"ReadTimeout", &settings.readTimeout}}},
-            {"Findings", {{"DeadAfter", GameCount{&settings.deadAfter}}}}};
+             {{"ConnectTimeout", Number{&settings.connectTimeout, maxSeconds, "seconds"}},
+              {"ReadTimeout", Number{&settings.readTimeout, maxSeconds, "seconds"}}}},
+            {"Findings", {{"DeadAfter", Number{&settings.deadAfter, maxDeadAfter, "games"}}}},
+            {"Report",
+             {{"Protocol", ProtocolName{&report.protocol}},
+              {"Host", HostText{&report.host, &report.hostGiven}},
+              {"Threshold", Number{&report.threshold, maxThreshold, "hits"}}}}};
 }
 
 // INI users expect names to match whatever their case.
@@ -160,7 +180,7 @@ private:
     // Never quotes the line: it may hold a password.
     [[noreturn]] void fail(const std::string& what) const
     {
-        throw Error("The settings file " + path_ + ", line " + std::to_string(line_) + ": " +
+        throw SettingsError("The settings file " + path_ + ", line " + std::to_string(line_) + ": " +
                     what);
     }
 
@@ -193,12 +213,45 @@ private:
                  "): keep one.");
         key.line = line_;
         const std::string value = readValue(key, text.substr(equals + 1));
-        if (std::string* const* target = std::get_if<std::string*>(&key.field))
-            **target = value;
-        else if (const GameCount* count = std::get_if<GameCount>(&key.field))
-            *count->value = readGameCount(key, value);
-        else
-            *std::get<int*>(key.field) = readSeconds(key, value);
+        std::visit([&](const auto& field) { take(key, field, value); }, key.field);
+    }
+
+    void take(const Key&, std::string* target, const std::string& value) const
+    {
+        *target = value;
+    }
+
+    void take(const Key& key, const Number& number, const std::string& value) const
+    {
+        std::int32_t read = 0;
+        if (gamedb::readInteger(value, read) != gamedb::IntegerText::valid || read < 1 ||
+            read > number.high)
+            fail(label(key) + " must be a whole number of " + std::string(number.unit) +
+                 " from 1 to " + std::to_string(number.high) + ", not " +
+                 gamedb::quoted(value) + ".");
+        *number.value = read;
+    }
+
+    void take(const Key& key, const ProtocolName& protocol, const std::string& value) const
+    {
+        if (!gamedb::findProtocol(value))
+            fail(label(key) + " must be one of " + gamedb::protocolList() + ", not " +
+                 gamedb::quoted(value) + ".");
+        *protocol.value = value;
+    }
+
+    // Checked as a server protocol takes it, whichever protocol runs.
+    void take(const Key& key, const HostText& host, const std::string& value) const
+    {
+        try {
+            gamedb::checkHostName(value, true, label(key));
+        } catch (const gamedb::UsageError& error) {
+            std::string what = error.what();
+            what[0] = 't';  // "The database machine ..." within the sentence
+            fail(what);
+        }
+        *host.value = value;
+        *host.given = true;
     }
 
     void readSection(std::string_view text)
@@ -264,26 +317,6 @@ private:
         }
         fail("the value of " + label(key) + " has no closing double quote on its line: close "
              "it (a value cannot span lines).");
-    }
-
-    std::int32_t readGameCount(const Key& key, const std::string& value) const
-    {
-        std::int32_t games = 0;
-        if (gamedb::readInteger(value, games) != gamedb::IntegerText::valid || games < 1 ||
-            games > maxDeadAfter)
-            fail(label(key) + " must be a whole number of games from 1 to " +
-                 std::to_string(maxDeadAfter) + ", not " + gamedb::quoted(value) + ".");
-        return games;
-    }
-
-    int readSeconds(const Key& key, const std::string& value) const
-    {
-        std::int32_t seconds = 0;
-        if (gamedb::readInteger(value, seconds) != gamedb::IntegerText::valid || seconds < 1 ||
-            seconds > maxSeconds)
-            fail(label(key) + " must be a whole number of seconds from 1 to " +
-                 std::to_string(maxSeconds) + ", not " + gamedb::quoted(value) + ".");
-        return seconds;
     }
 
     std::string path_;

@@ -8,6 +8,8 @@
 //   [EmbeddedMySQL]      DataDir
 //   [Network]            ConnectTimeout, ReadTimeout (whole seconds)
 //   [Findings]           DeadAfter (games, 1 to 999999)
+//   [Report]             Protocol, Host, Threshold: quarnel-report's
+//                        defaults; the window keeps its own
 //
 // The reader is strict: a line it cannot take exactly as written is an
 // error naming the file and the line, never a guess. A missing key keeps
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "gamedb/Error.h"
+#include "gamedb/HostName.h"
 #include "report/Findings.h"
 
 namespace quarnel {
@@ -26,6 +29,19 @@ struct ConnectionSettings {
     std::string Database;
     std::string User;
     std::string Password;
+};
+
+// The threshold's bounds, for every place that takes one.
+constexpr std::int32_t minThreshold = 1;
+constexpr std::int32_t maxThreshold = 999999;
+
+// What quarnel-report runs with when its command line does not say.
+struct ReportDefaults {
+    std::string protocol = "mysql";
+    std::string host = "localhost";
+    std::int32_t threshold = 30;
+    // Whether the file gave Host, for messages that send the user there.
+    bool hostGiven = false;
 };
 
 struct Settings {
@@ -40,13 +56,23 @@ struct Settings {
     std::string source;
     // Silent games in a row after which a sensor counts as dead.
     std::int32_t deadAfter = defaultDeadAfter;
+    ReportDefaults report;
+    // How messages name where the host was given: the window's field
+    // unless quarnel-report says otherwise.
+    std::string hostField{gamedb::windowHostField};
+};
+
+// A fault of the settings file: a line that cannot be taken as written.
+class SettingsError : public Error {
+public:
+    using Error::Error;
 };
 
 // The settings file could not be opened; the message gives the system's
 // reason. Its contents were never looked at.
-class SettingsFileError : public Error {
+class SettingsFileError : public SettingsError {
 public:
-    using Error::Error;
+    using SettingsError::SettingsError;
 };
 
 // ~/.config/Quarnel/Quarnel.conf, or its place under XDG_CONFIG_HOME.
@@ -57,7 +83,7 @@ enum class MissingFile { factoryValues, error };
 // Reads `file` once, as a stream, so a pipe serves as well as a file.
 // A file that does not exist gives the factory values when `missing` says
 // so; any other failure to open or read it throws SettingsFileError, and a
-// malformed line throws Error naming the file and the line.
+// malformed line throws SettingsError naming the file and the line.
 Settings loadSettings(const QString& file, MissingFile missing = MissingFile::factoryValues);
 
 }  // namespace quarnel

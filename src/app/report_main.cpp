@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <QString>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +21,9 @@
 #include "SignalWatcher.h"
 #include "StandardStreams.h"
 #include "StatusLine.h"
+#include "gamedb/Error.h"
 #include "gamedb/FirebirdLockFolder.h"
+#include "gamedb/HostName.h"
 #include "gamedb/MessageText.h"
 #include "gamedb/Protocols.h"
 #include "gamedb/TextValues.h"
@@ -27,7 +32,10 @@
 namespace {
 
 constexpr const char* usage =
-    "Usage: quarnel-report [--protocol P] [--host H] [--threshold N] [--settings FILE]\n";
+    "Usage: quarnel-report [--protocol P] [--host H] [--threshold N]\n"
+    "                      [--settings FILE] [--format F] [--digest] [--check]\n"
+    "                      [--dead-after N] [--since DATE | --days N]\n"
+    "       quarnel-report -h | --help | --version\n";
 
 constexpr const char* helpBeforeProtocols =
     "Lists every game in which a pack was hit more often than the threshold\n"
@@ -36,12 +44,18 @@ constexpr const char* helpBeforeProtocols =
     "\n";
 
 constexpr const char* helpAfterProtocols =
-    "  --host H         database machine (default localhost)\n"
-    "  --threshold N    hits a pack must exceed in a game, 1 to 999999 (default 30)\n"
+    "  --host H         database machine (default localhost, or [Report] Host of\n"
+    "                   the settings file): a host name, an IPv4 address or an\n"
+    "                   IPv6 address in brackets, optionally followed by /port\n"
+    "                   (db.arena.lan/3307); the embedded engines ignore it\n"
+    "  --threshold N    hits a pack must exceed in a game, 1 to 999999 (default 30,\n"
+    "                   or [Report] Threshold of the settings file)\n"
     "  --settings FILE  settings file (default ~/.config/Quarnel/Quarnel.conf,\n"
     "                   under XDG_CONFIG_HOME when it is set)\n"
-    "  --help           this text\n"
-    "  --version        the version\n"
+    "  -h, --help       this text\n"
+    "  --version        the version\n";
+
+constexpr const char* helpAfterOptions =
     "\n"
     "The report goes to standard output. Ctrl-C stops the run at the end of the\n"
     "game being read; the summary of what was read still follows, and the exit\n"
@@ -51,14 +65,17 @@ constexpr const char* helpAfterProtocols =
     "\n"
     "Exit status: 0 the whole report was written, 1 the run failed or the report\n"
     "could not be written (the reason is the last line on standard error),\n"
-    "2 bad options, 129 ended by SIGHUP, 130 stopped by Ctrl-C, 143 ended by\n"
+    "2 bad options, or a settings file that cannot be read or is malformed\n"
+    "(nothing was run), 3 under --check: the run completed and a sensor is dead\n"
+    "(0: none is), 129 ended by SIGHUP, 130 stopped by Ctrl-C, 143 ended by\n"
     "SIGTERM.\n";
 
 // The --protocol entry of --help, wrapped under its description's column.
 std::string protocolHelp()
 {
-    const std::string text = "database protocol (default mysql): " + quarnel::gamedb::protocolList() +
-                             " (mysqld-* and firebirdd-* are embedded engines)";
+    const std::string text =
+        "database protocol (default mysql, or [Report] Protocol of the settings file): " +
+        quarnel::gamedb::protocolList() + " (mysqld-* and firebirdd-* are embedded engines)";
     constexpr std::size_t width = 79;
     const std::string indent(19, ' ');
     std::string out = "  --protocol P     ";
@@ -113,8 +130,27 @@ int failedBeforeRun(quarnel::SignalWatcher& watcher, quarnel::StatusLine& status
 bool parseThreshold(const std::string& text, std::int32_t& value)
 {
     return quarnel::gamedb::readInteger(text, value) == quarnel::gamedb::IntegerText::valid &&
-           value >= 1 && value <= 999999;
+           value >= quarnel::minThreshold && value <= quarnel::maxThreshold;
 }
+
+// Writes --help or --version; a write that fails (a full disk) is exit 1.
+int answer(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
+        return 0;
+    std::fprintf(stderr, "quarnel-report: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return 1;
+}
+
+// What the command line gave; what it leaves out comes from the settings.
+struct CommandLine {
+    std::optional<std::string> protocol;
+    std::optional<std::string> host;
+    std::optional<std::int32_t> threshold;
+    QString settingsFile;
+    quarnel::FindingsOptions findings;
+};
 
 }  // namespace
 
@@ -127,28 +163,23 @@ int main(int argc, char** argv)
     quarnel::StatusLine status(stderr, isatty(STDERR_FILENO) == 1);
     quarnel::SignalWatcher watcher(status);
 
-    std::string protocol = "mysql";
-    std::string host = "localhost";
-    std::int32_t threshold = 30;
-    QString settingsFile;
-    quarnel::FindingsOptions findingsOptions;
-
+    using quarnel::gamedb::quoted;
+    CommandLine given;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            std::fputs(usage, stdout);
-            std::fputs(helpBeforeProtocols, stdout);
-            std::fputs(protocolHelp().c_str(), stdout);
-            std::fputs(helpAfterProtocols, stdout);
-            std::fputs(quarnel::findingsHelp, stdout);
-            return 0;
-        }
-        if (option == "--version") {
-            std::fputs("quarnel-report " QUARNEL_VERSION "\n", stdout);
-            return 0;
+        if (option == "--help" || option == "-h")
+            return answer(usage + std::string(helpBeforeProtocols) + protocolHelp() +
+                          helpAfterProtocols + quarnel::findingsHelp + helpAfterOptions);
+        if (option == "--version")
+            return answer("quarnel-report " QUARNEL_VERSION "\n");
+        // The program takes no operands: whatever follows "--" is one too many.
+        if (option == "--") {
+            if (i + 1 < argc)
+                return badOptions("unknown argument " + quoted(argv[i + 1]));
+            break;
         }
         std::string problem;
-        if (const int used = quarnel::takeFindingsOption(findingsOptions, argc, argv, i, problem)) {
+        if (const int used = quarnel::takeFindingsOption(given.findings, argc, argv, i, problem)) {
             if (used < 0)
                 return badOptions(problem);
             i += used - 1;
@@ -165,41 +196,73 @@ int main(int argc, char** argv)
                 return badOptions("option " + option + " needs a value");
             value = argv[i];
         } else {
-            return badOptions("unknown argument '" + option + "'");
+            return badOptions("unknown argument " + quoted(option));
         }
         if (option == "--protocol") {
             if (!quarnel::gamedb::findProtocol(value))
-                return badOptions("unknown protocol " + quarnel::gamedb::quoted(value) +
-                                  ": the protocols are " + quarnel::gamedb::protocolList() + ".");
-            protocol = value;
+                return badOptions("unknown protocol " + quoted(value) + ": the protocols are " +
+                                  quarnel::gamedb::protocolList() + ".");
+            given.protocol = value;
         } else if (option == "--host")
-            host = value;
+            given.host = value;
         else if (option == "--threshold") {
+            std::int32_t threshold = 0;
             if (!parseThreshold(value, threshold))
                 return badOptions("the threshold must be a whole number from 1 to 999999");
+            given.threshold = threshold;
         } else if (option == "--settings")
-            settingsFile = QString::fromStdString(value);
+            given.settingsFile = QString::fromStdString(value);
         else
-            return badOptions("unknown option '" + option + "'");
+            return badOptions("unknown option " + quoted(option));
+    }
+    // Checked once all are read: a later option may undo an earlier clash.
+    if (std::string problem; !quarnel::findingsOptionsAgree(given.findings, problem))
+        return badOptions(problem);
+
+    // Every fault of the settings file is one of the command's input, like
+    // a bad option: nothing is run.
+    quarnel::Settings settings;
+    try {
+        // Only the default file may be missing: a named one is a typo.
+        settings = given.settingsFile.isEmpty()
+                       ? quarnel::loadSettings(quarnel::defaultSettingsFile())
+                       : quarnel::loadSettings(given.settingsFile, quarnel::MissingFile::error);
+    } catch (const quarnel::SettingsError& error) {
+        if (watcher.endAsked()) {
+            quarnel::ReportFindings findings(given.findings, given.host.value_or(""),
+                                             given.protocol.value_or(""),
+                                             given.threshold.value_or(0));
+            return failedBeforeRun(watcher, status, findings, error.what());
+        }
+        watcher.runEnded();
+        if (dynamic_cast<const quarnel::SettingsFileError*>(&error) &&
+            !given.settingsFile.isEmpty())
+            return badOptions(error.what());
+        std::fprintf(stderr, "quarnel-report: %s\n", error.what());
+        return 2;
+    }
+    const std::string protocol = given.protocol.value_or(settings.report.protocol);
+    const std::string host = given.host.value_or(settings.report.host);
+    const std::int32_t threshold = given.threshold.value_or(settings.report.threshold);
+    settings.hostField = given.host || !settings.report.hostGiven
+                             ? "--host"
+                             : "[Report] Host of the settings file " +
+                                   quoted(settings.source, 240);
+    // The run's own rule, before anything runs.
+    try {
+        quarnel::gamedb::checkHost(host, protocol, settings.hostField);
+    } catch (const quarnel::gamedb::UsageError& error) {
+        watcher.runEnded();
+        return badOptions(error.what());
     }
 
-    quarnel::ReportFindings findings(findingsOptions, host, protocol, threshold);
+    quarnel::ReportFindings findings(given.findings, host, protocol, threshold);
     try {
         const quarnel::UserLocale locale;
-        // Only the default file may be missing: a named one is a typo.
-        const quarnel::Settings settings =
-            settingsFile.isEmpty()
-                ? quarnel::loadSettings(quarnel::defaultSettingsFile())
-                : quarnel::loadSettings(settingsFile, quarnel::MissingFile::error);
         findings.setDeadAfter(settings.deadAfter);
         quarnel::RunDriver driver(settings, locale);
         quarnel::ConsoleView view(host, protocol, threshold, watcher, status, STDOUT_FILENO);
         return quarnel::reportRun(driver, view, findings, locale, watcher, status);
-    } catch (const quarnel::SettingsFileError& error) {
-        if (settingsFile.isEmpty() || watcher.endAsked())
-            return failedBeforeRun(watcher, status, findings, error.what());
-        watcher.runEnded();
-        return badOptions(error.what());
     } catch (const std::exception& error) {
         return failedBeforeRun(watcher, status, findings, error.what());
     }

@@ -17,7 +17,7 @@ void Connection::connect()
 {
     if (session_)
         return;
-    checkHostName(params_.hostName, protocolTakesPort(params_.protocol));
+    checkHost(params_.hostName, params_.protocol, params_.hostField);
     // Loaded once per protocol and kept: an embedded engine cannot start twice.
     auto driver = loader_(params_.protocol);
     ConnectInterrupt interrupt;

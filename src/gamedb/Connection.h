@@ -25,6 +25,8 @@ public:
 
     void setProtocol(std::string value) { params_.protocol = std::move(value); }
     void setHostName(std::string value) { params_.hostName = std::move(value); }
+    // How messages name where the host was given (see ConnectionParams).
+    void setHostField(std::string value) { params_.hostField = std::move(value); }
     void setDatabase(std::string value) { params_.database = std::move(value); }
     void setUser(std::string value) { params_.user = std::move(value); }
     void setPassword(std::string value) { params_.password = std::move(value); }

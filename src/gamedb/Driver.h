@@ -14,12 +14,15 @@
 #include <string_view>
 
 #include "DateTime.h"
+#include "HostName.h"
 
 namespace quarnel::gamedb {
 
 struct ConnectionParams {
     std::string protocol;
     std::string hostName;
+    // Where the user gave the host, as messages that send them there name it.
+    std::string hostField{windowHostField};
     std::string database;
     std::string user;
     std::string password;

@@ -255,8 +255,8 @@ std::string FirebirdAttachment::attachFailure(const ISC_STATUS* status) const
     if (timedOut_)
         return message + "the database server did not answer within " +
                std::to_string(params_.connectTimeout) +
-               " s. Check the Database machine field, that the server is running and that "
-               "the network reaches it.";
+               " s. Check " + params_.hostField + ", that the server is running and that the "
+               "network reaches it.";
     const std::string text = " Firebird reports: " + libraryText(api_, status) + ".";
     // A server that is not a Windows machine takes the drive for a host.
     if (isMissingFile(status) ||
@@ -313,8 +313,8 @@ std::string FirebirdAttachment::attachFailure(const ISC_STATUS* status) const
         return message + "the embedded Firebird engine is not installed: install the "
                "firebird3.0-server-core package." + text;
     if (isNetworkFailure(status))
-        return message + "no Firebird server answered. Check the Database machine field and "
-               "that the server is running." + text;
+        return message + "no Firebird server answered. Check " + params_.hostField +
+               " and that the server is running." + text;
     return message + libraryText(api_, status) + ".";
 }
 

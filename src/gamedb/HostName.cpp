@@ -62,13 +62,7 @@ bool isPort(std::string_view text)
 
 }  // namespace
 
-bool protocolTakesPort(std::string_view protocol)
-{
-    const Protocol* entry = findProtocol(protocol);
-    return entry && entry->takesPort;
-}
-
-void checkHostName(std::string_view host, bool allowPort)
+void checkHostName(std::string_view host, bool allowPort, std::string_view field)
 {
     if (host.empty())
         return;
@@ -84,9 +78,29 @@ void checkHostName(std::string_view host, bool allowPort)
                          " is not a host name, an IPv4 address or an IPv6 address in "
                          "brackets" +
                          (allowPort ? std::string(", optionally followed by /port") : "") +
-                         ": correct the Database machine field (for example localhost, "
-                         "db.arena.lan, 192.168.1.20 or [::1]" +
-                         (allowPort ? std::string(", or localhost/3050") : "") + ").");
+                         ": correct " + std::string(field) +
+                         " (for example localhost, db.arena.lan, 192.168.1.20 or [::1]" +
+                         (allowPort ? std::string(", or 192.168.1.20/3307") : "") + ").");
+}
+
+void checkHost(std::string_view host, std::string_view protocol, std::string_view field)
+{
+    const Protocol* entry = findProtocol(protocol);
+    if (entry && entry->embedded)
+        return;
+    checkHostName(host, entry != nullptr, field);
+}
+
+HostAndPort splitHost(std::string_view host)
+{
+    HostAndPort parts;
+    if (const auto slash = host.rfind('/'); slash != std::string_view::npos) {
+        const std::string_view port = host.substr(slash + 1);
+        std::from_chars(port.data(), port.data() + port.size(), parts.port);
+        host = host.substr(0, slash);
+    }
+    parts.name = withoutBrackets(host);
+    return parts;
 }
 
 std::string withoutBrackets(std::string_view host)

@@ -154,14 +154,15 @@ public:
     }
 
 private:
-    // No port and no socket: "localhost" is the default socket, any other
-    // host the default TCP port.
+    // No socket: "localhost" is the default socket unless a port is given,
+    // any other host the default TCP port (MYSQL_TCP_PORT when it is set).
+    // The embedded engine gets no host: whatever the field holds is not its.
     bool connectAtOnce(MYSQL* mysql, const ConnectionParams& params)
     {
-        const std::string host = withoutBrackets(params.hostName);
-        return api_.real_connect(mysql, host.c_str(), params.user.c_str(),
-                                 params.password.c_str(), params.database.c_str(), 0, nullptr,
-                                 0) != nullptr;
+        const HostAndPort host = embedded_ ? HostAndPort{} : serverHost(mysql, params);
+        return api_.real_connect(mysql, embedded_ ? nullptr : host.name.c_str(),
+                                 params.user.c_str(), params.password.c_str(),
+                                 params.database.c_str(), host.port, nullptr, 0) != nullptr;
     }
 
     // The same connect run step by step, so that `interrupt` can end it
@@ -187,11 +188,11 @@ private:
         // The library bounds the connect itself; this bound only keeps a
         // library that forgets to from waiting for ever.
         const long deadline = coarseSeconds() + params.connectTimeout + 5;
-        const std::string host = withoutBrackets(params.hostName);
+        const HostAndPort host = serverHost(mysql, params);
         MYSQL* result = nullptr;
-        int status = api_.real_connect_start(&result, mysql, host.c_str(), params.user.c_str(),
-                                             params.password.c_str(), params.database.c_str(),
-                                             0, nullptr, 0);
+        int status = api_.real_connect_start(&result, mysql, host.name.c_str(),
+                                             params.user.c_str(), params.password.c_str(),
+                                             params.database.c_str(), host.port, nullptr, 0);
         bool cut = false;
         while (status != 0) {
             const int socket = static_cast<int>(api_.get_socket(mysql));
@@ -230,6 +231,18 @@ private:
         return result != nullptr;
     }
 
+    // The host and port to connect to. The library takes "localhost" for
+    // its socket whatever the port, so a port given asks for TCP.
+    HostAndPort serverHost(MYSQL* mysql, const ConnectionParams& params) const
+    {
+        HostAndPort host = splitHost(params.hostName);
+        if (host.port != 0) {
+            const unsigned tcp = MYSQL_PROTOCOL_TCP;
+            api_.options(mysql, MYSQL_OPT_PROTOCOL, &tcp);
+        }
+        return host;
+    }
+
     void startClient()
     {
         if (clientStarted_)
@@ -259,17 +272,19 @@ private:
         if (!embedded_ && waited + 0.5 >= params.connectTimeout)
             return head + "the server did not answer within " +
                    std::to_string(std::lround(waited)) +
-                   " s. Check the Database machine and that its database server is running; "
-                   "ConnectTimeout in the [Network] settings sets how long to wait.";
+                   " s. Check " + params.hostField +
+                   " and that its database server is running; ConnectTimeout in the [Network] "
+                   "settings sets how long to wait.";
         const std::string group = settingsGroup("EventLogSettings", params.settingsSource);
         std::string message = head + serverMessage(api_, mysql) + ".";
+        const unsigned port = splitHost(params.hostName).port;
         switch (api_.errnum(mysql)) {
         case accessDenied:
             return message + " Check User and Password in " + group + ".";
         case unknownDatabase:
             return message + " Set Database in " + group + " to a database of that server.";
         case unknownHost:
-            return message + " Check the Database machine field.";
+            return message + " Check " + params.hostField + ".";
         case noLocalServer:
         case noServer:
             // The library gives either number for either kind of connect.
@@ -280,8 +295,12 @@ private:
                        "choose the protocol \"mysqld-5\" and set DataDir in " +
                        settingsGroup("EmbeddedMySQL", params.settingsSource) + ".";
             return message + " No MySQL server answered: check that it is running on that "
-                             "machine, that the Database machine field names it, and that the "
-                             "network reaches its port (3306 unless its server says otherwise).";
+                             "machine, that " + params.hostField +
+                   " names it, and that the network reaches " +
+                   (port != 0 ? "port " + std::to_string(port)
+                              : "its port (3306 unless its server says otherwise; give "
+                                "another one after a slash, as in db.arena.lan/3307)") +
+                   ".";
         default:
             return message;
         }

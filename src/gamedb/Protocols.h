@@ -1,7 +1,7 @@
 // The database protocols the program offers, in the order the window lists
 // them. Everything that names a protocol reads this table: the window's
-// list, the command's option check and --help, the host's port rule, the
-// driver choice, and the completion and manual pages made at build time.
+// list, the command's option check and --help, the host's rule, the driver
+// choice, and the completion and manual pages made at build time.
 #pragma once
 
 #include <array>
@@ -20,25 +20,23 @@ struct Protocol {
     ClientLibrary library;
     // The engine runs inside the program instead of reaching a server.
     bool embedded;
-    // The host may end in "/port", the form Firebird's users know.
-    bool takesPort;
     // What it reaches, for --help and the manual pages.
     std::string_view reaches;
 };
 
 inline constexpr std::array<Protocol, 12> protocols = {{
-    {"mysql", Family::eventLog, ClientLibrary::mariaDb, false, false, "MySQL 5.0+ or MariaDB server"},
-    {"mysql-4.1", Family::eventLog, ClientLibrary::mariaDb, false, false, "MySQL 4.1+ or MariaDB server"},
-    {"mysql-5", Family::eventLog, ClientLibrary::mariaDb, false, false, "MySQL 5.0+ or MariaDB server"},
-    {"mysqld-4.1", Family::eventLog, ClientLibrary::mariaDbEmbedded, true, false, "embedded MariaDB engine"},
-    {"mysqld-5", Family::eventLog, ClientLibrary::mariaDbEmbedded, true, false, "embedded MariaDB engine"},
-    {"firebird-1.0", Family::hitTable, ClientLibrary::firebird, false, true, "Firebird server"},
-    {"firebird-1.5", Family::hitTable, ClientLibrary::firebird, false, true, "Firebird server"},
-    {"firebird-2.0", Family::hitTable, ClientLibrary::firebird, false, true, "Firebird server"},
-    {"firebirdd-1.5", Family::hitTable, ClientLibrary::firebirdEmbedded, true, true, "embedded Firebird engine"},
-    {"firebirdd-2.0", Family::hitTable, ClientLibrary::firebirdEmbedded, true, true, "embedded Firebird engine"},
-    {"interbase-5", Family::hitTable, ClientLibrary::firebird, false, true, "InterBase 5+ or Firebird server"},
-    {"interbase-6", Family::hitTable, ClientLibrary::firebird, false, true, "InterBase 6+ or Firebird server"},
+    {"mysql", Family::eventLog, ClientLibrary::mariaDb, false, "MySQL 5.0+ or MariaDB server"},
+    {"mysql-4.1", Family::eventLog, ClientLibrary::mariaDb, false, "MySQL 4.1+ or MariaDB server"},
+    {"mysql-5", Family::eventLog, ClientLibrary::mariaDb, false, "MySQL 5.0+ or MariaDB server"},
+    {"mysqld-4.1", Family::eventLog, ClientLibrary::mariaDbEmbedded, true, "embedded MariaDB engine"},
+    {"mysqld-5", Family::eventLog, ClientLibrary::mariaDbEmbedded, true, "embedded MariaDB engine"},
+    {"firebird-1.0", Family::hitTable, ClientLibrary::firebird, false, "Firebird server"},
+    {"firebird-1.5", Family::hitTable, ClientLibrary::firebird, false, "Firebird server"},
+    {"firebird-2.0", Family::hitTable, ClientLibrary::firebird, false, "Firebird server"},
+    {"firebirdd-1.5", Family::hitTable, ClientLibrary::firebirdEmbedded, true, "embedded Firebird engine"},
+    {"firebirdd-2.0", Family::hitTable, ClientLibrary::firebirdEmbedded, true, "embedded Firebird engine"},
+    {"interbase-5", Family::hitTable, ClientLibrary::firebird, false, "InterBase 5+ or Firebird server"},
+    {"interbase-6", Family::hitTable, ClientLibrary::firebird, false, "InterBase 6+ or Firebird server"},
 }};
 
 // The entry named exactly `name`, or nullptr.

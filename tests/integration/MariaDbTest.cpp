@@ -22,6 +22,7 @@
 #include "gamedb/ClientLibraries.h"
 #include "gamedb/Connection.h"
 #include "gamedb/Error.h"
+#include "gamedb/MessageText.h"
 #include "gamedb/Protocols.h"
 #include "gamedb/ReadOnlyQuery.h"
 #include "gamedb/SharedLibrary.h"
@@ -83,6 +84,32 @@ TEST_F(MariaDbTest, SocketAndTcpGiveTheSameReport)
     EXPECT_EQ(socket.lines, tcp.lines);
     // The sample arena has dead sensors, so there are findings.
     EXPECT_GT(socket.lines.size(), 60u + 3 + 60 + 1 + 60);
+
+    // A port after a slash is the one reached, also for localhost, which
+    // then goes over TCP: port 1, where nothing listens, must fail.
+    const std::string port = std::getenv("MYSQL_TCP_PORT");
+    const struct {
+        std::string host;
+        bool reached;
+    } cases[] = {
+        {"127.0.0.1/" + port, true},
+        {"localhost/" + port, true},
+        {"127.0.0.1/1", false},
+        {"localhost/1", false},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = runOn(settingsFor("vx_system"), c.host);
+        if (c.reached) {
+            EXPECT_EQ(run.error, "") << c.host;
+            EXPECT_EQ(run.lines, socket.lines) << c.host;
+        } else {
+            EXPECT_NE(run.error.find("on " + gamedb::quoted(c.host) + " as user 'root': "),
+                      std::string::npos)
+                << run.error;
+            EXPECT_NE(run.error.find("the network reaches port 1."), std::string::npos)
+                << run.error;
+        }
+    }
 }
 
 TEST_F(MariaDbTest, NullsZeroDatesAndMidnightReadAsTheyShould)

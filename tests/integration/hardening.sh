@@ -72,15 +72,14 @@ check "a run sends all 60 scan queries" test "$(statements_since "$at" | grep -c
 # server are refused before any library sees them.
 for host in 'localhost;init-command=DROP TABLE qt_victim.t' 'nosuchhost;x' 'localhost; DROP TABLE x' \
     'nosuchhost=1' 'host=127.0.0.1' 'socket=/tmp/x' 'port=1' 'local host' $'localhost\n' \
-    'localhost/3306' '-h' '::1' '[::1'; do
+    'localhost:3306' 'localhost/0' '-h' '::1' '[::1'; do
     at=$(mark)
     status=0
     "$report" --host "$host" --settings "$sample" >"$work/host.out" 2>"$work/host.err" || status=$?
     name=$(printf '%q' "$host")
-    check "host $name: exit 1" test "$status" -eq 1
-    check "host $name: the message names the field" \
-        grep -q '^quarnel-report: The database machine .* correct the Database machine field' \
-        <(tail -n 1 "$work/host.err")
+    check "host $name: a bad option" test "$status" -eq 2
+    check "host $name: the message names the option" \
+        grep -q '^quarnel-report: The database machine .* correct --host' "$work/host.err"
     check "host $name: no connection" test "$(connects_since "$at")" -eq 0
     check "host $name: no output" test ! -s "$work/host.out"
 done

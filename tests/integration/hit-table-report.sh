@@ -138,8 +138,13 @@ expect_failure missing-table "The query failed: .*Table unknown; W5GAMES" \
     summary "${server_args[@]}" --settings "$(conf missing-table "$server/db/missing-table-hits.fdb")"
 expect_failure missing-column "The query failed: .*Column unknown; H\.LOCATION_5" \
     summary "${server_args[@]}" --settings "$(conf missing-column "$server/db/missing-column-hits.fdb")"
-expect_failure bad-host "The database machine 'localhost;x' .*correct the Database machine field" \
-    none --protocol firebird-2.0 --host 'localhost;x' --settings "$sample"
+status=0
+"$report" --protocol firebird-2.0 --host 'localhost;x' --settings "$sample" \
+    >"$work/bad-host.out" 2>"$work/bad-host.err" || status=$?
+check "bad host: a bad option" test "$status" -eq 2
+check "bad host: the reason names --host" grep -Eq \
+    "^quarnel-report: The database machine 'localhost;x' .*correct --host" "$work/bad-host.err"
+check "bad host: nothing on stdout" test ! -s "$work/bad-host.out"
 
 # A port that nothing listens on: refused at once, not after a timeout.
 closed_port=

@@ -42,11 +42,24 @@ check "locales differ only in dates and separators" \
     cmp -s <(normalise "$work/report.C") <(normalise "$work/report.de_DE.UTF-8")
 check "TCP gives the socket's report" \
     cmp -s "$work/report.C" <(LC_ALL=C "$report" --host 127.0.0.1 --settings "$settings")
+# The port after a slash is the one reached, whatever MYSQL_TCP_PORT says;
+# with a port, localhost is reached over TCP too, not through the socket.
+for host in "127.0.0.1/$MYSQL_TCP_PORT" "localhost/$MYSQL_TCP_PORT"; do
+    check "$host gives the socket's report" \
+        cmp -s "$work/report.C" <(MYSQL_TCP_PORT=1 MYSQL_UNIX_PORT=$work/no.sock LC_ALL=C \
+            "$report" --host "$host" --settings "$settings")
+done
+printf '[Report]\nHost=127.0.0.1/%s\n' "$MYSQL_TCP_PORT" | cat "$settings" - >"$work/port.conf"
+check "[Report] Host with a port gives the socket's report" \
+    cmp -s "$work/report.C" <(MYSQL_TCP_PORT=1 LC_ALL=C "$report" --settings "$work/port.conf")
 
-# The embedded engine on a copy of the same sample gives the same report.
-check "embedded engine gives the server's report" \
-    cmp -s "$work/report.C" <(LC_ALL=C "$report" --protocol mysqld-5 \
-        --settings "$embedded/config/Quarnel/Quarnel.conf")
+# The embedded engine on a copy of the same sample gives the same report,
+# whatever is left in the host, which it never reads.
+for host in localhost '127.0.0.1/41998' 'not a host;x=1'; do
+    check "embedded engine gives the server's report (host '$host')" \
+        cmp -s "$work/report.C" <(LC_ALL=C "$report" --protocol mysqld-5 --host "$host" \
+            --settings "$embedded/config/Quarnel/Quarnel.conf")
+done
 
 # A data directory in use by a running server fails at once, with a reason.
 printf '[EmbeddedMySQL]\nDataDir=%s\n' "$server/data" >"$work/in-use.conf"
@@ -72,7 +85,7 @@ check "settings from a pipe give the file's report" \
 printf '[EventLogSettings]\nUser="root\nPassword=Wr0ng-Pa55\n' >"$work/unclosed.conf"
 status=0
 "$report" --settings "$work/unclosed.conf" >"$work/unclosed.out" 2>"$work/unclosed.err" || status=$?
-check "unclosed quote: exit 1" test "$status" -eq 1
+check "unclosed quote: exit 2" test "$status" -eq 2
 check "unclosed quote: file and line" grep -qF \
     "quarnel-report: The settings file '$work/unclosed.conf', line 2: " <(tail -n 1 "$work/unclosed.err")
 check "unclosed quote: password never shown" \
@@ -99,7 +112,7 @@ check "named file in an unreadable folder: the reason" \
     grep -q "^quarnel-report: Cannot read the settings file '.*': Permission denied\.$" "$work/locked.err"
 status=0
 XDG_CONFIG_HOME=$work/locked asUser "$report" >"$work/locked.out" 2>"$work/locked.err" || status=$?
-check "default file in an unreadable folder: exit 1" test "$status" -eq 1
+check "default file in an unreadable folder: exit 2" test "$status" -eq 2
 check "default file in an unreadable folder: the reason" \
     grep -q "^quarnel-report: Cannot read the settings file '.*': Permission denied\.$" \
     <(tail -n 1 "$work/locked.err")

@@ -3,17 +3,18 @@
 #include "gamedb/Error.h"
 #include "gamedb/HostName.h"
 #include "gamedb/MessageText.h"
+#include "gamedb/Protocols.h"
 
 namespace quarnel::gamedb {
 namespace {
 
 struct HostCase {
     std::string_view host;
-    bool event;     // accepted for the MariaDB protocols
-    bool hitTable;  // accepted for the Firebird and InterBase protocols
+    bool bare;    // accepted without a port (a name not in the protocol table)
+    bool server;  // accepted for every server protocol, MariaDB and Firebird alike
 };
 
-TEST(CheckHostName, AcceptsHostsAndRefusesWhatALibraryWouldReadAsMore)
+TEST(CheckHost, ServersTakeAPortEmbeddedEnginesAnyHostAndNothingMoreGoesThrough)
 {
     const HostCase cases[] = {
         {"", true, true},
@@ -26,6 +27,10 @@ TEST(CheckHostName, AcceptsHostsAndRefusesWhatALibraryWouldReadAsMore)
         {"[::ffff:192.168.1.20]", true, true},
         {"localhost/3050", false, true},
         {"[::1]/3051", false, true},
+        {"127.0.0.1/3307", false, true},
+        {"127.0.0.1/41998", false, true},
+        {"127.0.0.1:3307", false, false},
+        {"[::1]:3307", false, false},
         {"localhost/0", false, false},
         {"localhost/65536", false, false},
         {"localhost/03050", false, false},
@@ -67,17 +72,55 @@ TEST(CheckHostName, AcceptsHostsAndRefusesWhatALibraryWouldReadAsMore)
         {"localhost:/db.fdb", false, false},
     };
     for (const HostCase& c : cases) {
-        for (const bool hitTable : {false, true}) {
-            const bool expected = hitTable ? c.hitTable : c.event;
+        // The protocol table decides: every server protocol takes a port, an
+        // embedded engine never reads the host, an unknown name gets no port.
+        std::vector<std::pair<std::string_view, bool>> rules = {{"mysql-6", c.bare}};
+        for (const Protocol& protocol : protocols)
+            rules.emplace_back(protocol.name, protocol.embedded || c.server);
+        for (const auto& [protocol, expected] : rules) {
             try {
-                checkHostName(c.host, hitTable);
-                EXPECT_TRUE(expected) << "accepted " << gamedb::quoted(c.host) << " hit table " << hitTable;
+                checkHost(c.host, protocol, "--host");
+                EXPECT_TRUE(expected) << "accepted " << gamedb::quoted(c.host) << " for " << protocol;
             } catch (const UsageError& error) {
-                EXPECT_FALSE(expected) << "refused " << gamedb::quoted(c.host) << ": " << error.what();
-                EXPECT_NE(std::string(error.what()).find("Database machine"), std::string::npos);
-                EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+                const std::string message = error.what();
+                EXPECT_FALSE(expected) << "refused " << gamedb::quoted(c.host) << " for " << protocol
+                                       << ": " << message;
+                EXPECT_NE(message.find(": correct --host (for example"), std::string::npos)
+                    << message;
+                EXPECT_NE(message.find(gamedb::quoted(c.host)), std::string::npos) << message;
+                EXPECT_EQ(message.find('\n'), std::string::npos) << message;
             }
         }
+    }
+    // The window names its own field.
+    try {
+        checkHostName("local host", true);
+        ADD_FAILURE() << "accepted a blank";
+    } catch (const UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find("correct the Database machine field"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(SplitHost, GivesTheNameAsAResolverTakesItAndThePort)
+{
+    const struct {
+        std::string_view host;
+        std::string name;
+        unsigned port;
+    } cases[] = {
+        {"", "", 0},
+        {"localhost", "localhost", 0},
+        {"127.0.0.1/3307", "127.0.0.1", 3307},
+        {"db.arena.lan/65535", "db.arena.lan", 65535},
+        {"[::1]", "::1", 0},
+        {"[::1]/3307", "::1", 3307},
+    };
+    for (const auto& c : cases) {
+        const HostAndPort parts = splitHost(c.host);
+        EXPECT_EQ(parts.name, c.name) << c.host;
+        EXPECT_EQ(parts.port, c.port) << c.host;
     }
 }
 

@@ -1,5 +1,5 @@
-// The protocol table and the rules that read it: the family, the port rule
-// and the error for a name that is not in it.
+// The protocol table and the rules that read it: the family and the error
+// for a name that is not in it (the host's rule is in HostNameTest).
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 
 #include "app/RunDriver.h"
 #include "gamedb/Error.h"
-#include "gamedb/HostName.h"
 #include "gamedb/Protocols.h"
 
 namespace quarnel::gamedb {
@@ -34,18 +33,6 @@ TEST(Protocols, TheFamilyRuleAgreesWithTheTable)
         EXPECT_EQ(RunDriver::usesEventLog(std::string(protocol.name)),
                   protocol.family == Family::eventLog)
             << protocol.name;
-}
-
-TEST(Protocols, OnlyTheHitTableFamilyTakesAPort)
-{
-    for (const Protocol& protocol : protocols) {
-        EXPECT_EQ(protocolTakesPort(protocol.name), protocol.family == Family::hitTable)
-            << protocol.name;
-        EXPECT_EQ(protocolTakesPort(protocol.name), protocol.takesPort) << protocol.name;
-    }
-    // A name not in the table never widens what the host may be.
-    EXPECT_FALSE(protocolTakesPort("firebird"));
-    EXPECT_FALSE(protocolTakesPort("interbase-7"));
 }
 
 TEST(Protocols, EmbeddedEntriesUseAnEmbeddedLibrary)

@@ -55,6 +55,10 @@ void expectFactoryValues(const Settings& settings)
     EXPECT_EQ(settings.connectTimeout, 10);
     EXPECT_EQ(settings.readTimeout, 300);
     EXPECT_EQ(settings.deadAfter, 5);
+    EXPECT_EQ(settings.report.protocol, "mysql");
+    EXPECT_EQ(settings.report.host, "localhost");
+    EXPECT_EQ(settings.report.threshold, 30);
+    EXPECT_FALSE(settings.report.hostGiven);
 }
 
 TEST_F(SettingsTest, MissingDefaultFileOrEmptyFileGivesTheFactoryValues)
@@ -72,8 +76,13 @@ TEST_F(SettingsTest, ReadsEachKeyAndKeepsTheFactoryValueOfAMissingOne)
         "[HitTableSettings]\nDatabase=\"D:\\\\Games\\\\Hits.GDB\"\n"
         "[EmbeddedMySQL]\nDataDir=/srv/arena\n"
         "[Network]\nReadTimeout=86400\n"
-        "[findings]\ndeadafter=999999\n"));
+        "[findings]\ndeadafter=999999\n"
+        "[Report]\nProtocol=firebird-2.0\nHost=[::1]/3051\nThreshold=999999\n"));
     EXPECT_EQ(settings.deadAfter, 999999);
+    EXPECT_EQ(settings.report.protocol, "firebird-2.0");
+    EXPECT_EQ(settings.report.host, "[::1]/3051");
+    EXPECT_TRUE(settings.report.hostGiven);
+    EXPECT_EQ(settings.report.threshold, 999999);
     EXPECT_EQ(settings.EventLogSettings.Database, "vx_system");
     EXPECT_EQ(settings.EventLogSettings.User, "arena");
     EXPECT_EQ(settings.EventLogSettings.Password, "s;e,c\\r\"et");
@@ -153,7 +162,7 @@ TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
         {"Password=Secret-1\n", "1: the key 'Password' comes before any [Section]"},
         {"; Quarnel\n[General]\n",
          "2: unknown section 'General': the sections are [EventLogSettings], "
-         "[HitTableSettings], [EmbeddedMySQL], [Network], [Findings]."},
+         "[HitTableSettings], [EmbeddedMySQL], [Network], [Findings], [Report]."},
         {"[EmbeddedMySQL]\nPassword=Secret-1\n",
          "2: unknown key 'Password' in [EmbeddedMySQL]: its keys are DataDir."},
         {"[EventLogSettings]\nPassword=a\n[HitTableSettings]\nPassword=b\n"
@@ -173,6 +182,21 @@ TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
          "2: [Findings] DeadAfter must be a whole number of games from 1 to 999999, not '0'."},
         {"[Findings]\nDeadAfter=1000000\n", "2: [Findings] DeadAfter must be a whole number"},
         {"[Findings]\nDeadAfter=5 games\n", "2: [Findings] DeadAfter must be a whole number"},
+        {"[Report]\nThreshold=0\n",
+         "2: [Report] Threshold must be a whole number of hits from 1 to 999999, not '0'."},
+        {"[Report]\nThreshold=1000000\n", "2: [Report] Threshold must be a whole number"},
+        {"[Report]\nProtocol=MySQL\n",
+         "2: [Report] Protocol must be one of mysql, mysql-4.1, mysql-5, mysqld-4.1, mysqld-5, "
+         "firebird-1.0, "},
+        {"[Report]\nProtocol=firebird-2.0\nProtocol=mysql\n",
+         "3: [Report] Protocol is given twice (first on line 2): keep one."},
+        {"[Report]\nHost=db:3307\n",
+         "2: the database machine 'db:3307' is not a host name, an IPv4 address or an IPv6 "
+         "address in brackets, optionally followed by /port: correct [Report] Host (for "
+         "example"},
+        {"[Report]\nHost=db/0\n", "2: the database machine 'db/0' is not a host name"},
+        {"[Report]\nUser=root\n",
+         "2: unknown key 'User' in [Report]: its keys are Protocol, Host, Threshold."},
     };
     for (const auto& [text, expected] : cases) {
         const std::string message = errorFor(text);
