@@ -46,7 +46,7 @@ bool answeredOption(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    quarnel::gamedb::prepareFirebirdLockFolder();  // before any thread starts
+    quarnel::gamedb::nameFirebirdLockFolder();  // before any thread starts
     quarnel::ensureStandardStreams();
     if (answeredOption(argc, argv))
         return 0;
