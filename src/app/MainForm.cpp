@@ -16,6 +16,7 @@
 #include "WindowFindings.h"
 #include "WindowPlacement.h"
 #include "gamedb/ClientLibraries.h"
+#include "gamedb/QuickExit.h"
 #include "gamedb/Protocols.h"
 #include "scan/RunState.h"
 #include "ui_MainForm.h"
@@ -29,6 +30,7 @@ namespace {
 // nothing is lost; the engine's files are only ever read.
 [[noreturn]] void endProgramNow()
 {
+    gamedb::beforeQuickExit();
     std::fflush(nullptr);
     std::_Exit(0);
 }
@@ -164,7 +166,7 @@ std::exception_ptr TForm1::runAndWait()
     ui->ProgressBar1->setValue(packsReached);
     showStatus(status);
     running_ = false;
-    findings_->runEnded(failure);
+    findings_->runEnded(failure, endNow_, channel_.packInProgress >= 0);
     // An end the operator asked for is no error of the run's.
     return endNow_ ? nullptr : failure;
 }

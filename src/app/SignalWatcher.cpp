@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "gamedb/QuickExit.h"
+
 namespace quarnel {
 
 namespace {
@@ -122,7 +124,9 @@ void SignalWatcher::endNow()
                                 [this] { return phase_ != Phase::connecting; })) {
         // Nothing was read and nothing written to standard output: nothing
         // is lost by not waiting for the client library. The lock is kept,
-        // so the run cannot report anything after this line.
+        // so the run cannot report anything after this line. An engine's
+        // start may hold standard error and a folder of ours.
+        gamedb::beforeQuickExit();
         if (lastWords_)
             lastWords_();
         status_.print(std::string("quarnel-report: ") + connectEndedText);

@@ -12,6 +12,7 @@
 
 #include "ErrorBox.h"
 #include "SensorMap.h"
+#include "SignalWatcher.h"
 #include "gamedb/Error.h"
 #include "scan/ScanPackHits.h"
 
@@ -25,6 +26,9 @@ constexpr int buttonsLeft = 528;
 constexpr int buttonsTop = 6;
 constexpr int buttonHeight = 25;
 constexpr int buttonGap = 7;
+
+// quarnel-report's words for a run ended at once once it had read.
+constexpr const char* endedNowText = "stopped at once; the summary counts what was read up to then";
 
 const QString textFilter = QStringLiteral("Text (*.txt)");
 const QString jsonFilter = QStringLiteral("JSON (*.json)");
@@ -254,11 +258,16 @@ void WindowFindings::linesShown(const QString& lines)
     linesShown_ += count;
 }
 
-void WindowFindings::runEnded(const std::exception_ptr& failure)
+void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, bool scanned)
 {
     RunFacts& facts = findings_.facts;
     facts.complete = !failure && feed_ && !feed_->stopped;
     facts.error = failure ? std::optional(messageOf(failure)) : std::nullopt;
+    // Whatever failed once the operator ended the run, that is why it ended,
+    // in quarnel-report's words for the same end; a run that ended whole
+    // before the end came ended whole.
+    if (endedNow && !facts.complete)
+        facts.error = scanned ? endedNowText : SignalWatcher::connectEndedText;
     hasReport_ = true;
     if (saveButton_)
         saveButton_->setEnabled(true);
@@ -279,6 +288,10 @@ std::string WindowFindings::reportDocument(OutputFormat format) const
 void WindowFindings::saveReport(const QString& path, OutputFormat format) const
 {
     const std::string document = reportDocument(format);
+    // An empty file would look like a report that lost its lines.
+    if (format == OutputFormat::text && document.empty())
+        throw Error("The last run read nothing, so its report has no lines: there is nothing "
+                    "to save as text. Save it as JSON to keep why the run ended.");
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) &&
                          file.write(document.data(), static_cast<qint64>(document.size())) ==

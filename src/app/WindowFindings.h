@@ -60,12 +60,15 @@ public:
     // Window thread, right after `lines` (each ending in a line break) went
     // into the pane.
     void linesShown(const QString& lines);
-    // Window thread, once the run is over; `failure` is what ended it. The
-    // map shows the run's last findings.
-    void runEnded(const std::exception_ptr& failure);
+    // Window thread, once the run is over; `failure` is what ended it,
+    // `endedNow` whether the operator ended it at once (a second Stop or
+    // close), `scanned` whether it got as far as its first pack. The map
+    // shows the run's last findings.
+    void runEnded(const std::exception_ptr& failure, bool endedNow, bool scanned);
 
     // The last run's report in `format`, written to `path` whole or not at
-    // all. Throws Error with the reason when it cannot be written.
+    // all. Throws Error with the reason when it cannot be written, or when
+    // the run wrote no line to save as text.
     void saveReport(const QString& path, OutputFormat format) const;
     // The document Save writes.
     std::string reportDocument(OutputFormat format) const;

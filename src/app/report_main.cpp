@@ -156,7 +156,7 @@ struct CommandLine {
 
 int main(int argc, char** argv)
 {
-    quarnel::gamedb::prepareFirebirdLockFolder();  // before any thread starts
+    quarnel::gamedb::nameFirebirdLockFolder();  // before any thread starts
     quarnel::ensureStandardStreams();
     // A closed pipe is a failed write like any other, reported with exit 1.
     std::signal(SIGPIPE, SIG_IGN);

@@ -231,7 +231,7 @@ public:
         // starting on this attachment's account.
         dpb.flag(isc_dpb_no_garbage_collect);
         if (embedded_) {
-            checkFirebirdLockFolder();
+            readyFirebirdLockFolder();
             dpb.text(isc_dpb_config, "Providers=Engine12", "configuration");
         } else {
             // The empty host is the local server, reached over loopback.

@@ -14,6 +14,9 @@ namespace quarnel::gamedb {
 
 namespace {
 
+constexpr const char* whatToDo =
+    "Set FIREBIRD_LOCK to a folder of your own with mode 0700, or remove that one.";
+
 std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -22,76 +25,77 @@ std::string environment(const char* name)
 
 LockFolderPlaces processPlaces()
 {
-    return {environment("FIREBIRD_LOCK"), "/tmp/firebird", environment("XDG_RUNTIME_DIR"),
-            "/tmp"};
+    return {environment("FIREBIRD_LOCK"), environment("XDG_RUNTIME_DIR"), "/tmp", geteuid()};
 }
 
-// The library makes its default folder itself when it may.
-bool libraryDefaultServes(const std::string& folder)
+// Why `info` is no folder of `user`'s alone, or "" when it is one.
+std::string notPrivate(const struct stat& info, uid_t user)
 {
-    struct stat info;
-    if (lstat(folder.c_str(), &info) != 0)
-        return errno == ENOENT && access(folder.substr(0, folder.rfind('/')).c_str(),
-                                         W_OK | X_OK) == 0;
-    return access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
-// A directory of ours alone: not a link, our own, nobody else's to read.
-bool isPrivateFolder(const std::string& folder)
-{
-    struct stat info;
-    return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == geteuid() && (info.st_mode & 07777) == 0700;
+    if (S_ISLNK(info.st_mode))
+        return "is a symbolic link";
+    if (!S_ISDIR(info.st_mode))
+        return "is no folder";
+    if (info.st_uid != user)
+        return "belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    if ((info.st_mode & 07777) != 0700) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return std::string("has mode ") + mode + ", not 0700";
+    }
+    return "";
 }
 
 }  // namespace
 
-std::string chooseFirebirdLockFolder(const LockFolderPlaces& places)
+std::string firebirdLockFolderName(const LockFolderPlaces& places)
 {
-    if (!places.configured.empty() || libraryDefaultServes(places.libraryDefault))
+    if (!places.configured.empty())
         return "";
-    std::string candidates[2];
-    if (!places.runtimeDir.empty())
-        candidates[0] = places.runtimeDir + "/quarnel-firebird";
-    candidates[1] = places.temporaryDir + "/quarnel-firebird-" + std::to_string(geteuid());
-    for (const std::string& folder : candidates) {
-        if (folder.empty())
-            continue;
-        // mkdir never follows a link in the folder's place; it fails instead.
-        mkdir(folder.c_str(), 0700);
-        if (isPrivateFolder(folder))
-            return folder;
-    }
-    std::string fresh = candidates[1] + "-XXXXXX";
-    if (mkdtemp(fresh.data()))
-        return fresh;
-    throw LibraryError("Cannot make a private folder for the lock files of the embedded "
-                       "Firebird engine in " + quoted(places.temporaryDir) + ": " +
-                       std::strerror(errno) +
-                       ". Set FIREBIRD_LOCK to a folder of your own with mode 0700.");
+    struct stat info;
+    if (!places.runtimeDir.empty() && lstat(places.runtimeDir.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode) && info.st_uid == places.user)
+        return places.runtimeDir + "/quarnel-firebird";
+    return places.temporaryDir + "/quarnel-firebird-" + std::to_string(places.user);
 }
 
-void prepareFirebirdLockFolder() noexcept
+void makeFirebirdLockFolder(const std::string& folder, const LockFolderPlaces& places)
 {
-    try {
-        const std::string folder = chooseFirebirdLockFolder(processPlaces());
-        if (!folder.empty())
-            setenv("FIREBIRD_LOCK", folder.c_str(), 1);
-    } catch (...) {
-        // checkFirebirdLockFolder() says so when the engine is wanted.
-    }
+    // mkdir never follows a link in the folder's place; it fails instead.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw LibraryError("Cannot make the folder " + quoted(folder) +
+                           " for the lock files of the embedded Firebird engine: " +
+                           std::strerror(errno) + ". " + whatToDo);
+    struct stat info;
+    if (lstat(folder.c_str(), &info) != 0)
+        throw LibraryError("Cannot use the folder " + quoted(folder) +
+                           " for the lock files of the embedded Firebird engine: " +
+                           std::strerror(errno) + ". " + whatToDo);
+    if (const std::string why = notPrivate(info, places.user); !why.empty())
+        throw LibraryError("The embedded Firebird engine does not keep its lock files in " +
+                           quoted(folder) + ": it " + why +
+                           ", and another user could reach your files through them. " +
+                           whatToDo);
 }
 
-void checkFirebirdLockFolder()
+void nameFirebirdLockFolder()
+{
+    const std::string folder = firebirdLockFolderName(processPlaces());
+    if (!folder.empty())
+        setenv("FIREBIRD_LOCK", folder.c_str(), 1);
+}
+
+void readyFirebirdLockFolder()
 {
     const LockFolderPlaces places = processPlaces();
-    if (!places.configured.empty() || libraryDefaultServes(places.libraryDefault))
-        return;
-    throw LibraryError("The embedded Firebird engine has no folder for its lock files: " +
-                       quoted(places.libraryDefault) +
-                       " is not writable and no private folder could be made in " +
-                       quoted(places.temporaryDir) +
-                       ". Set FIREBIRD_LOCK to a folder of your own with mode 0700.");
+    if (places.configured.empty())
+        throw LibraryError("The embedded Firebird engine has no folder for its lock files: "
+                           "FIREBIRD_LOCK is not set. Set it to a folder of your own with "
+                           "mode 0700.");
+    // The user's own choice stands; the one named for them is checked.
+    const std::string named = firebirdLockFolderName({"", places.runtimeDir,
+                                                      places.temporaryDir, places.user});
+    if (places.configured == named)
+        makeFirebirdLockFolder(named, places);
 }
 
 }  // namespace quarnel::gamedb

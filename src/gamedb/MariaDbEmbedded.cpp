@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "Error.h"
 #include "MessageText.h"
+#include "QuickExit.h"
 
 namespace quarnel::gamedb {
 
@@ -40,6 +42,30 @@ bool isDatabaseServer(pid_t pid)
     return name == "mariadbd" || name == "mysqld";
 }
 
+// Where standard error went while an engine's start took descriptor 2:
+// process-wide, as the descriptor is.
+struct TakenStandardError {
+    std::mutex guard;
+    int saved = -1;
+};
+
+TakenStandardError& takenStandardError()
+{
+    // Never destroyed: destructors of other statics use it at exit.
+    static auto* taken = new TakenStandardError;
+    return *taken;
+}
+
+// Puts descriptor 2 back, once. REQUIRES: taken.guard is held.
+void giveBackStandardError(TakenStandardError& taken)
+{
+    if (taken.saved < 0)
+        return;
+    dup2(taken.saved, 2);
+    ::close(taken.saved);
+    taken.saved = -1;
+}
+
 // The embedded engine tells why it cannot start only on standard error. For
 // its start, descriptor 2 goes to `file` as well: process-wide, but the
 // engine offers no other way. The text is passed on to standard error and
@@ -49,10 +75,16 @@ std::string copyStandardError(const std::string& file, Run run)
 {
     std::fflush(stderr);
     const int capture = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int saved = capture < 0 ? -1 : fcntl(2, F_DUPFD_CLOEXEC, 0);
-    if (saved < 0 || dup2(capture, 2) < 0) {
-        if (saved >= 0)
-            ::close(saved);
+    TakenStandardError& taken = takenStandardError();
+    {
+        const std::lock_guard lock(taken.guard);
+        taken.saved = capture < 0 ? -1 : fcntl(2, F_DUPFD_CLOEXEC, 0);
+        if (taken.saved >= 0 && dup2(capture, 2) < 0) {
+            ::close(taken.saved);
+            taken.saved = -1;
+        }
+    }
+    if (taken.saved < 0) {
         if (capture >= 0)
             ::close(capture);
         run();
@@ -60,8 +92,10 @@ std::string copyStandardError(const std::string& file, Run run)
     }
     run();
     std::fflush(stderr);
-    dup2(saved, 2);
-    ::close(saved);
+    {
+        const std::lock_guard lock(taken.guard);
+        giveBackStandardError(taken);
+    }
     std::string text;
     char buffer[4096];
     ssize_t length;
@@ -135,10 +169,15 @@ void EmbeddedEngine::start(const std::string& dataDir, const std::string& settin
     argv.push_back(nullptr);
     static const char* groups[] = {"quarnel_embedded", nullptr};
     int status = 0;
+    // The engine sets a umask of its own; files the user saves later must
+    // get the user's.
+    const mode_t userMask = umask(077);
+    umask(userMask);
     const std::string messages = copyStandardError(temporary + "/start.log", [&] {
         status = api_.server_init(static_cast<int>(args.size()), argv.data(),
                                   const_cast<char**>(groups));
     });
+    umask(userMask);
     // The engine cannot be started a second time in one process, not even
     // after a failed start: remember the failure instead.
     if (status != 0) {
@@ -176,7 +215,8 @@ void EmbeddedEngine::checkDataDir(const std::string& dataDir,
                          " is open in another program, perhaps another Quarnel" +
                          (holder > 0 ? " (process " + std::to_string(holder) + ")" : "") +
                          ", and the embedded engine can read it in only one program at a "
-                         "time. Close that program's run, or end it, and try again.");
+                         "time. A program keeps it open until it ends, also between runs: "
+                         "end that program and try again.");
     }
 }
 
@@ -204,6 +244,17 @@ std::string EmbeddedEngine::startFailure(const std::string& dataDir,
            quoted(dataDir) + ": " +
            (errors.empty() ? std::string("it gave no reason") : quoted(errors.front(), 240)) +
            ". Restart the program after fixing the cause.";
+}
+
+void beforeQuickExit() noexcept
+{
+    {
+        TakenStandardError& taken = takenStandardError();
+        const std::lock_guard lock(taken.guard);
+        std::fflush(stderr);
+        giveBackStandardError(taken);
+    }
+    PrivateDirectory::removeAllNow();
 }
 
 }  // namespace quarnel::gamedb

@@ -22,7 +22,8 @@ public:
     // there. `settingsSource` is where DataDir came from, for messages.
     // Throws UsageError for a folder that is no usable data directory or
     // another one than the engine runs on, LibraryError when the engine
-    // fails to start (then and ever after). Cannot be cut short.
+    // fails to start (then and ever after). Cannot be cut short. Leaves
+    // the process's umask as it found it.
     void start(const std::string& dataDir, const std::string& settingsSource);
 
 private:

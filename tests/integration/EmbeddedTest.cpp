@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -102,7 +103,10 @@ TEST(EmbeddedEngine, StartsOnceAndServesRunAfterRun)
     EXPECT_TRUE(std::filesystem::is_empty(empty));
     std::filesystem::remove_all(empty);
 
+    // The engine sets a umask of its own; the user's must hold after its start.
+    const mode_t userMask = umask(022);
     const EmbeddedRun first = runEmbedded(dataDir, "mysqld-5");
+    EXPECT_EQ(umask(userMask), 022u);
     const EmbeddedRun second = runEmbedded(dataDir, "mysqld-4.1");
     EXPECT_EQ(first.error, "");
     EXPECT_EQ(second.error, "");
@@ -116,6 +120,11 @@ TEST(EmbeddedEngine, StartsOnceAndServesRunAfterRun)
               std::string::npos)
         << besides;
     EXPECT_EQ(besides.find("database server"), std::string::npos) << besides;
+    // An idle program keeps its engine: only ending it frees the directory.
+    EXPECT_NE(besides.find("A program keeps it open until it ends, also between runs: end that "
+                           "program and try again."),
+              std::string::npos)
+        << besides;
 
     const EmbeddedRun other = runEmbedded("/tmp");
     EXPECT_NE(other.error.find("already runs on the data directory"), std::string::npos)

@@ -389,7 +389,7 @@ TEST_F(FirebirdTest, ReadOnlyFileTellsWhatTheEngineNeeds)
                 if (setgid(65534) != 0 || setuid(65534) != 0)
                     std::exit(3);
                 unsetenv("FIREBIRD_LOCK");
-                prepareFirebirdLockFolder();
+                nameFirebirdLockFolder();
             }
             auto connection = connectionTo(embedded, file);
             std::fputs(errorOf([&] { connection->connect(); }).c_str(), stderr);
@@ -831,7 +831,7 @@ TEST_F(FirebirdVictim, ServerKilledMidReadFailsTheRead)
 
 int main(int argc, char** argv)
 {
-    quarnel::gamedb::prepareFirebirdLockFolder();
+    quarnel::gamedb::nameFirebirdLockFolder();
     ::testing::InitGoogleTest(&argc, argv);
     // Children start afresh: the client library is loaded at most once.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

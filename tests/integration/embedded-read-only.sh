@@ -61,6 +61,33 @@ for name in first second; do
 done
 check "the second run gives the first run's report" cmp -s "$work/first.out" "$work/second.out"
 
+# Ended while the engine starts, which nothing can cut short: held here by
+# an Aria log that is a FIFO nobody writes. The engine's start has standard
+# error, yet the last line reaches it, and the private folder goes.
+for signal in TERM:143 HUP:129; do
+    name=held-${signal%:*}
+    cp -a "$demo/data" "$work/$name-data"
+    rm "$work/$name-data/aria_log.00000001"
+    mkfifo "$work/$name-data/aria_log.00000001"
+    conf=$(settings "$name" "$work/$name-data")
+    mkdir -p "$work/$name/tmp"
+    LC_ALL=C TMPDIR=$work/$name/tmp "$report" --protocol mysqld-5 --settings "$conf" \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    pid=$!
+    held_tmp=$work/$name/tmp
+    starting() { compgen -G "$held_tmp/quarnel-*/start.log" >/dev/null; }
+    for _ in $(seq 600); do starting && break; sleep 0.1; done
+    check "$name: the engine is starting" starting
+    kill -"${signal%:*}" "$pid"
+    status=0
+    wait "$pid" || status=$?
+    check "$name: exit ${signal#*:}" test "$status" -eq "${signal#*:}"
+    check "$name: the last line reached standard error" grep -qx \
+        'quarnel-report: stopped while connecting; nothing was read' <(tail -n 1 "$work/$name.err")
+    check "$name: the private folder is gone" test -z "$(ls -A "$work/$name/tmp")"
+    rm -rf "$work/$name-data"
+done
+
 # A MyISAM table that its server did not close: the engine would repair it.
 "$server_script" start "$server" >/dev/null
 "$server_script" load "$server" vx_system "$sample" 5

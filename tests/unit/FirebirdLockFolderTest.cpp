@@ -1,11 +1,13 @@
-// The embedded Firebird engine's lock folder is the user's alone: a folder
-// or link that someone else planted in its place is never used, nor
-// changed.
+// The embedded Firebird engine's lock folder is the user's alone: one per
+// user, kept from run to run; a folder or link that someone else planted in
+// its place is never used, nor changed. "Another user" is the test's own
+// uid seen from a user one higher, so no root is needed.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,9 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Stands in for a user other than the one running the tests.
-constexpr uid_t otherUser = 65534;  // nobody
-
 class FirebirdLockFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -29,9 +28,8 @@ protected:
         std::string name = (fs::temp_directory_path() / "lock-folder-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(name.data()), nullptr);
         base = name;
-        // The library's default cannot be made: its parent is missing.
-        places = {"", base + "/missing/firebird", "", base};
-        planted = base + "/quarnel-firebird-" + std::to_string(geteuid());
+        places = {"", "", base, geteuid()};
+        folder = base + "/quarnel-firebird-" + std::to_string(geteuid());
     }
     void TearDown() override { fs::remove_all(base); }
 
@@ -40,39 +38,51 @@ protected:
         struct stat info;
         return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
-    // A fresh folder of ours, not the planted one.
-    void expectFresh(const std::string& chosen)
+    // The error of making `folder` for `as`, or "".
+    std::string refusal(const LockFolderPlaces& as)
     {
-        EXPECT_TRUE(chosen.starts_with(planted + "-")) << chosen;
-        EXPECT_EQ(modeOf(chosen), 0700u) << chosen;
+        try {
+            makeFirebirdLockFolder(folder, as);
+            return "";
+        } catch (const LibraryError& error) {
+            return error.what();
+        }
     }
 
     std::string base;
     LockFolderPlaces places;
-    std::string planted;
+    std::string folder;
 };
 
-TEST_F(FirebirdLockFolderTest, ConfiguredOrDefaultFolderIsLeftToTheLibrary)
+TEST_F(FirebirdLockFolderTest, NameIsTheUsersOwnAndNothingIsMade)
 {
-    places.configured = base + "/mine";
-    EXPECT_EQ(chooseFirebirdLockFolder(places), "");
-    places.configured.clear();
-    places.libraryDefault = base + "/firebird";  // can be made
-    EXPECT_EQ(chooseFirebirdLockFolder(places), "");
-}
-
-TEST_F(FirebirdLockFolderTest, OwnFolderIsMadeOrReused)
-{
-    EXPECT_EQ(chooseFirebirdLockFolder(places), planted);
-    EXPECT_EQ(modeOf(planted), 0700u);
-    EXPECT_EQ(chooseFirebirdLockFolder(places), planted);
-
+    EXPECT_EQ(firebirdLockFolderName(places), folder);
     places.runtimeDir = base + "/run";
+    // A runtime folder that is missing, or not the user's, is passed over.
+    EXPECT_EQ(firebirdLockFolderName(places), folder);
     fs::create_directory(places.runtimeDir);
-    EXPECT_EQ(chooseFirebirdLockFolder(places), places.runtimeDir + "/quarnel-firebird");
+    EXPECT_EQ(firebirdLockFolderName({"", places.runtimeDir, base, geteuid() + 1}),
+              base + "/quarnel-firebird-" + std::to_string(geteuid() + 1));
+    EXPECT_EQ(firebirdLockFolderName(places), places.runtimeDir + "/quarnel-firebird");
+    places.configured = base + "/mine";
+    EXPECT_EQ(firebirdLockFolderName(places), "");
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(places.runtimeDir + "/quarnel-firebird"));
 }
 
-TEST_F(FirebirdLockFolderTest, PlantedFolderOrLinkIsNeverUsed)
+TEST_F(FirebirdLockFolderTest, OwnFolderIsMadeThenReused)
+{
+    EXPECT_EQ(refusal(places), "");
+    EXPECT_EQ(modeOf(folder), 0700u);
+    const std::string kept = folder + "/fb_init";
+    std::FILE* lockFile = std::fopen(kept.c_str(), "w");
+    ASSERT_NE(lockFile, nullptr);
+    std::fclose(lockFile);
+    EXPECT_EQ(refusal(places), "");
+    EXPECT_TRUE(fs::exists(kept));
+}
+
+TEST_F(FirebirdLockFolderTest, PlantedFolderOrLinkIsRefusedAndLeftAsItIs)
 {
     const std::string victim = base + "/victim";
     fs::create_directory(victim);
@@ -80,43 +90,49 @@ TEST_F(FirebirdLockFolderTest, PlantedFolderOrLinkIsNeverUsed)
     const struct {
         const char* name;
         std::function<bool()> plant;
+        uid_t user;
+        std::string why;
     } cases[] = {
         {"a link to a folder of ours",
-         [&] { return symlink(victim.c_str(), planted.c_str()) == 0; }},
-        {"a folder others may write to",
-         [&] { return mkdir(planted.c_str(), 0777) == 0 && chmod(planted.c_str(), 0777) == 0; }},
-        {"a folder of another user's",
+         [&] { return symlink(victim.c_str(), folder.c_str()) == 0; }, geteuid(),
+         "it is a symbolic link"},
+        {"a file",
          [&] {
-             return mkdir(planted.c_str(), 0700) == 0 &&
-                    chown(planted.c_str(), otherUser, otherUser) == 0;
-         }},
+             std::FILE* file = std::fopen(folder.c_str(), "w");
+             return file && std::fclose(file) == 0;
+         },
+         geteuid(),
+         "it is no folder"},
+        {"a folder others may write to",
+         [&] { return mkdir(folder.c_str(), 0777) == 0 && chmod(folder.c_str(), 0777) == 0; },
+         geteuid(), "it has mode 0777, not 0700"},
+        // Made by the test's user, seen by the next uid.
+        {"a folder of another user's", [&] { return mkdir(folder.c_str(), 0700) == 0; },
+         geteuid() + 1, "it belongs to another user (uid " + std::to_string(geteuid())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(planted);
-        if (!c.plant()) {
-            // Only root can give a folder to another user.
-            EXPECT_NE(geteuid(), 0u) << "cannot plant " << c.name;
-            continue;
-        }
-        const mode_t before = modeOf(planted);
-        expectFresh(chooseFirebirdLockFolder(places));
-        EXPECT_EQ(modeOf(planted), before);
+        fs::remove_all(folder);
+        ASSERT_TRUE(c.plant());
+        const mode_t before = modeOf(folder);
+        const std::string error = refusal({"", "", base, c.user});
+        EXPECT_NE(error.find("does not keep its lock files in '" + folder + "': " + c.why),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find("Set FIREBIRD_LOCK to a folder of your own"), std::string::npos)
+            << error;
+        EXPECT_EQ(modeOf(folder), before);
         EXPECT_EQ(modeOf(victim), 0700u);
+        EXPECT_TRUE(fs::is_empty(victim));
     }
 }
 
-TEST_F(FirebirdLockFolderTest, NoFolderToBeHadIsRefusedWithWhatToDo)
+TEST_F(FirebirdLockFolderTest, FolderThatCannotBeMadeSaysWhy)
 {
-    places.temporaryDir = base + "/missing";
-    try {
-        chooseFirebirdLockFolder(places);
-        ADD_FAILURE() << "no error";
-    } catch (const LibraryError& error) {
-        EXPECT_NE(std::string(error.what()).find("Set FIREBIRD_LOCK to a folder of your own"),
-                  std::string::npos)
-            << error.what();
-    }
+    folder = base + "/missing/quarnel-firebird-0";
+    const std::string error = refusal(places);
+    EXPECT_NE(error.find("Cannot make the folder '" + folder + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
 }  // namespace

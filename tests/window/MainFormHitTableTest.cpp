@@ -1,6 +1,9 @@
 // The window on the sample hit table through the embedded Firebird engine:
 // its pane holds exactly what the headless quarnel-report prints for the
-// same file and settings, run after run.
+// same file and settings, run after run. The client library installs
+// handlers for SIGINT and SIGTERM at its first attach: after such a run the
+// window still ends on SIGINT, SIGTERM and SIGHUP as by default, and
+// quarnel-report still takes them as its own.
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -9,6 +12,14 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <chrono>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "WindowTestSupport.h"
 #include "app/MainForm.h"
@@ -32,6 +43,58 @@ private:
         if (!report.waitForFinished(-1) || report.exitCode() != 0)
             qFatal("quarnel-report failed: %s", report.readAllStandardError().constData());
         return QString::fromUtf8(report.readAllStandardOutput());
+    }
+
+    // A program with its standard output, or its standard error, on a pipe
+    // of ours; the other goes where ours goes.
+    struct Child {
+        pid_t pid = -1;
+        int pipe = -1;
+    };
+    static Child start(std::vector<std::string> args, int piped)
+    {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            qFatal("no pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], piped);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        posix_spawn_file_actions_addclose(&actions, ends[1]);
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        Child child;
+        if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            qFatal("cannot start %s", argv[0]);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        child.pipe = ends[0];
+        return child;
+    }
+    // What `fd` gives up to and with `marker`, or up to its end.
+    static std::string readUntil(int fd, const std::string& marker)
+    {
+        std::string text;
+        char c;
+        while (text.find(marker) == std::string::npos && ::read(fd, &c, 1) == 1)
+            text += c;
+        return text;
+    }
+    // The child's wait status; a child that does not end within two minutes
+    // (it waits for nothing) is killed and reported as -1.
+    static int ended(pid_t pid)
+    {
+        for (int i = 0; i < 1200; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
     }
 
 private slots:
@@ -65,6 +128,64 @@ private slots:
         QVERIFY(expected.contains("hits on the whole pack, but no hits on the laser."));
         QVERIFY(expected.contains(" Pack                Chest    Back    Left   Right   Laser"));
         QCOMPARE(form.findChild<QPlainTextEdit*>("Memo1")->toPlainText(), expected);
+    }
+
+    void signalEndsTheWindowAfterAFirebirdRun_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    // Ended by the signal itself, as a shell shows with 130, 143 or 129.
+    void signalEndsTheWindowAfterAFirebirdRun()
+    {
+        QFETCH(int, signal);
+        Child window = start({QUARNEL_SIGNAL_PROGRAM, settingsFile_.toStdString(), "firebirdd-2.0"},
+                             STDOUT_FILENO);
+        const std::string said = readUntil(window.pipe, "\n");
+        ::close(window.pipe);
+        QCOMPARE(said, std::string("ready\n"));
+        kill(window.pid, signal);
+        const int status = ended(window.pid);
+        QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status, 16)));
+        QCOMPARE(WTERMSIG(status), signal);
+    }
+
+    // quarnel-report keeps its signals once the library has attached: the
+    // first Ctrl-C asks for a stop, SIGTERM then ends the run at once.
+    void reportTakesItsSignalsAfterTheAttach()
+    {
+        // Standard output is a pipe nobody reads: the run waits in a write,
+        // well after its attach, with whole lines still to come.
+        int output[2];
+        QVERIFY(::pipe(output) == 0);
+        const int saved = dup(STDOUT_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        Child report = start({QUARNEL_REPORT_BINARY, "--protocol", "firebirdd-2.0", "--threshold",
+                              "1", "--settings", settingsFile_.toStdString()},
+                             STDERR_FILENO);
+        dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        ::close(output[1]);
+        // The first block of lines is written once the attach is done.
+        char first;
+        QCOMPARE(::read(output[0], &first, 1), 1);
+        kill(report.pid, SIGINT);
+        const std::string said = readUntil(report.pipe, "Ctrl-C again to stop now.");
+        QVERIFY2(said.find("quarnel-report: stopping after the ") != std::string::npos, said.c_str());
+        kill(report.pid, SIGTERM);
+        std::string rest;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;)
+            rest.append(buffer, static_cast<std::size_t>(n));
+        ::close(output[0]);
+        ::close(report.pipe);
+        const int status = ended(report.pid);
+        QVERIFY2(WIFEXITED(status), qPrintable(QString::number(status, 16)));
+        QCOMPARE(WEXITSTATUS(status), 130);
+        QVERIFY(rest.find("\n Pack ") != std::string::npos);
     }
 };
 

@@ -212,34 +212,45 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{savedAs});
     }
 
-    // What the JSON says of the run's end: whole, stopped, or the error
-    // box's message.
+    // What the JSON says of the run's end: whole, stopped, the error box's
+    // message, or for a run ended at once by a second Stop (no box) what
+    // quarnel-report's document says of that end.
     void savedRunTellsHowItEnded_data()
     {
         QTest::addColumn<int>("stopAtRow");
+        QTest::addColumn<int>("stops");
         QTest::addColumn<int>("failingPack");
         QTest::addColumn<bool>("complete");
         QTest::addColumn<int>("packs");
-        QTest::newRow("complete") << 0 << -1 << true << packCount;
+        QTest::addColumn<QString>("error");
+        const QString box = QStringLiteral("the error box's");
+        QTest::newRow("complete") << 0 << 1 << -1 << true << packCount << QString();
         // The run takes the stop at its next event point: in pack 3 or at
         // the first row of pack 4.
-        QTest::newRow("stopped") << 3 * rowsPerPack + 5 << -1 << false << -1;
-        QTest::newRow("failed") << 0 << 3 << false << 4;
+        QTest::newRow("stopped") << 3 * rowsPerPack + 5 << 1 << -1 << false << -1 << QString();
+        QTest::newRow("failed") << 0 << 1 << 3 << false << 4 << box;
+        QTest::newRow("ended now") << 3 * rowsPerPack + 5 << 2 << -1 << false << -1
+                                   << "stopped at once; the summary counts what was read up to then";
     }
 
     void savedRunTellsHowItEnded()
     {
         QFETCH(int, stopAtRow);
+        QFETCH(int, stops);
         QFETCH(int, failingPack);
         QFETCH(bool, complete);
         QFETCH(int, packs);
+        QFETCH(QString, error);
         auto arena = twoGamesEach();
         if (failingPack >= 0)
             arena->results[packEventsSql(failingPack)].failAt = 40;
         std::unique_ptr<TForm1> form;
         auto driver = steppedDriver(arena, [&](long row) {
             if (row == stopAtRow)
-                onWindowThread(*form, [&] { form->btnStopClick(); });
+                onWindowThread(*form, [&] {
+                    for (int i = 0; i < stops; ++i)
+                        form->btnStopClick();
+                });
         });
         form = std::make_unique<TForm1>(Settings{}, loaderFor(driver));
         QStringList boxes;
@@ -261,13 +272,38 @@ private slots:
             QVERIFY2(packsSaved == 4 || packsSaved == 5, qPrintable(QString::number(packsSaved)));
         else
             QCOMPARE(packsSaved, packs);
-        if (boxes.isEmpty())
+        if (error.isEmpty())
             QVERIFY(document["error"].isNull());
         else
-            QCOMPARE(document["error"].toString(), boxes[0]);
+            QCOMPARE(document["error"].toString(), boxes.isEmpty() ? error : boxes[0]);
         QCOMPARE(document["threshold"].toInt(), 30);
         QCOMPARE(document["dead_after"].toInt(), 5);
         QVERIFY(document["since"].isNull());
+    }
+
+    // A run that failed while connecting has no report lines: Save as text
+    // says so and writes nothing; as JSON it keeps the reason.
+    void runThatReadNothingHasNoTextToSave()
+    {
+        auto arena = twoGamesEach();
+        arena->failConnectWith = "Cannot connect to the database server: refused.";
+        TForm1 form(Settings{}, loaderFor(arena));
+        {
+            ModalBoxCloser closer;
+            clickGo(form);
+        }
+        QTemporaryDir dir;
+        QStringList boxes;
+        QVERIFY(!save(form, "Text (*.txt)", dir.filePath("run.txt"), dir.filePath("run.txt"), &boxes));
+        QCOMPARE(boxes, QStringList{"The last run read nothing, so its report has no lines: there is "
+                                    "nothing to save as text. Save it as JSON to keep why the run "
+                                    "ended."});
+        QVERIFY(QDir(dir.path()).isEmpty());
+        const std::optional<QByteArray> json =
+            save(form, "JSON (*.json)", dir.filePath("run.json"), dir.filePath("run.json"));
+        QVERIFY(json);
+        QCOMPARE(QJsonDocument::fromJson(*json).object()["error"].toString(),
+                 QStringLiteral("Cannot connect to the database server: refused."));
     }
 
     // A file that cannot be written: the error box names it and why;
