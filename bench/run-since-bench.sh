@@ -126,10 +126,12 @@ same_reports() {
 
 # --- The event log -----------------------------------------------------------
 export QUARNEL_TEST_PASSWORD=tulipcar QUARNEL_TEST_BUFFER_POOL=768M
+# The server's sort files go beside its data (TMPDIR), not into a shared /tmp.
+mkdir -p "$dir/mariadb-tmp"
 if [[ -d $mariadb_dir/data/mysql ]]; then
-    "$root/scripts/mariadb-test-server.sh" resume "$mariadb_dir" >/dev/null
+    TMPDIR=$dir/mariadb-tmp "$root/scripts/mariadb-test-server.sh" resume "$mariadb_dir" >/dev/null
 else
-    "$root/scripts/mariadb-test-server.sh" start "$mariadb_dir" >/dev/null
+    TMPDIR=$dir/mariadb-tmp "$root/scripts/mariadb-test-server.sh" start "$mariadb_dir" >/dev/null
 fi
 # shellcheck disable=SC1091
 source "$mariadb_dir/env"
