@@ -100,3 +100,34 @@ findings_figures() {
             "$(printf %.1f "${result[report,$k,rss]}") MB against $(printf %.1f "${result[raw,$k,rss]}") MB"
     done
 }
+
+# --- Samples -----------------------------------------------------------------
+# make_hit_sample FILE GAMES: the sample hit table of GAMES games in FILE
+# (Firebird, through isql-fb's embedded engine: FIREBIRD_LOCK must point at
+# a folder of ours), unless FILE was made by this very generator. Logs to
+# $work/generate.log.
+make_hit_sample() {
+    local file=$1 games=$2 marker=${1%.fdb}.loaded hash
+    hash=$(sha256sum "$root/scripts/sample-hit-table.sql" | cut -d' ' -f1)
+    if [[ -f $file && -f $marker && $(cat "$marker") == "$games $hash" ]]; then
+        return
+    fi
+    echo "Generating $file ($games games)..."
+    rm -f "$marker" "$file" "$file.partial"
+    echo "CREATE DATABASE '$file.partial' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;" |
+        isql-fb -q -bail -user SYSDBA
+    # A sample to throw away if the machine stops: no synchronous writes.
+    gfix -write async -user SYSDBA "$file.partial"
+    # Fresh index statistics, as a database in use has them; the linger
+    # keeps the server's page cache between the runs.
+    {
+        echo "CONNECT '$file.partial';"
+        echo "SELECT RDB\$SET_CONTEXT('USER_SESSION', 'SAMPLE_GAMES', $games) FROM RDB\$DATABASE;"
+        cat "$root/scripts/sample-hit-table.sql"
+        echo "SET STATISTICS INDEX W5Hits_HitOn; SET STATISTICS INDEX RDB\$PRIMARY1;"
+        echo "ALTER DATABASE SET LINGER TO 3600; COMMIT;"
+    } | isql-fb -q -bail -user SYSDBA >"$work/generate.log" 2>&1 \
+        || { cat "$work/generate.log" >&2; exit 1; }
+    mv "$file.partial" "$file"
+    echo "$games $hash" >"$marker"
+}

@@ -60,12 +60,17 @@ void RunDriver::btnGoClick(RunView& view, const RunExtras& extras)
 
         // From here the summary is printed whatever happens to the scans.
         try {
-            const std::string startFilter =
-                extras.since ? startFilterSql(useEventLog, *extras.since) : "";
-            const ScanContext run{ZReadOnlyQuery1, view,    hitTally,        packLabels,
-                                  locale_,         extras.observer, startFilter};
+            std::string startFilter;
+            ScanContext run{ZReadOnlyQuery1, view, hitTally, packLabels, locale_, extras.observer};
             for (int n = 0; n < packCount; ++n) {
                 view.packStarted(n);
+                // The first game of the window is looked up as the first
+                // pack starts, where a stop or an end reaches it as it
+                // reaches a scan; after a stop no query runs at all.
+                if (n == 0 && extras.since && !view.stopRequested()) {
+                    startFilter = boundedStartFilterSql(ZReadOnlyQuery1, useEventLog, *extras.since);
+                    run.startFilter = startFilter;
+                }
                 if (useEventLog)
                     ScanPackEvents(n, run);
                 else

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "IntegerText.h"
+#include "gamedb/TextValues.h"
+
 namespace quarnel {
 
 namespace {
@@ -71,16 +74,61 @@ gamedb::DateTime midnightDaysAgo(int days)
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, 0, 0, 0};
 }
 
-std::string startFilterSql(bool eventLog, const gamedb::DateTime& since)
+namespace {
+
+// "G.Start_Time >= CAST('<YYYY-MM-DD HH:MM:SS>' AS <type>)"
+std::string startCondition(bool eventLog, const gamedb::DateTime& since)
 {
     // A typed value, not a bare string: Firebird converts a bare string to
     // the column's type, and a dialect-3 DATE rejects one with a time.
     char text[96];
     const int length = std::snprintf(
-        text, sizeof text, " AND G.Start_Time >= CAST('%04d-%02d-%02d %02d:%02d:%02d' AS %s)",
+        text, sizeof text, "G.Start_Time >= CAST('%04d-%02d-%02d %02d:%02d:%02d' AS %s)",
         since.year, since.month, since.day, since.hour, since.minute, since.second,
         eventLog ? "DATETIME" : "TIMESTAMP");
     return {text, static_cast<std::size_t>(length)};
+}
+
+}  // namespace
+
+std::string startFilterSql(bool eventLog, const gamedb::DateTime& since)
+{
+    return " AND " + startCondition(eventLog, since);
+}
+
+std::string firstGameSql(bool eventLog, const gamedb::DateTime& since)
+{
+    std::string sql = "SELECT MIN(G.Game_ID) AS First_Game_ID FROM ";
+    sql += eventLog ? "vx_game_stats" : "W5Games";
+    sql += " G WHERE ";
+    sql += startCondition(eventLog, since);
+    return sql;
+}
+
+std::string gameBoundSql(bool eventLog, std::int32_t firstGameId)
+{
+    std::string sql = eventLog ? " AND E.Game_ID >= " : " AND H.Game_ID >= ";
+    appendInteger(sql, firstGameId);
+    return sql;
+}
+
+std::string boundedStartFilterSql(gamedb::ReadOnlyQuery& query, bool eventLog,
+                                  const gamedb::DateTime& since)
+{
+    query.setSql(firstGameSql(eventLog, since));
+    query.open();
+    const gamedb::Field firstGame = query.field("First_Game_ID");
+    // Read as text: an id that a scan could not read either gives no bound
+    // rather than an error of its own.
+    std::int32_t firstGameId = 0;
+    const bool bounded =
+        !query.isNull(firstGame) &&
+        gamedb::readInteger(query.text(firstGame), firstGameId) == gamedb::IntegerText::valid;
+    query.close();
+    std::string filter = startFilterSql(eventLog, since);
+    if (bounded)
+        filter += gameBoundSql(eventLog, firstGameId);
+    return filter;
 }
 
 }  // namespace quarnel

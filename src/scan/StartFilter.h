@@ -4,11 +4,13 @@
 // the server as text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "gamedb/DateTime.h"
+#include "gamedb/ReadOnlyQuery.h"
 
 namespace quarnel {
 
@@ -24,5 +26,22 @@ gamedb::DateTime midnightDaysAgo(int days);
 // table (also a dialect-1 DATE or a dialect-3 DATE compares with it). A NULL
 // start time never passes it.
 std::string startFilterSql(bool eventLog, const gamedb::DateTime& since);
+
+// "SELECT MIN(G.Game_ID) AS First_Game_ID FROM <games table> G WHERE
+// <the condition of startFilterSql>": the first game the filter admits.
+std::string firstGameSql(bool eventLog, const gamedb::DateTime& since);
+
+// " AND E.Game_ID >= <id>" (event log) or " AND H.Game_ID >= <id>" (hit
+// table): bounds the pack's own rows, so an index on the pack and the game
+// can skip the older games.
+std::string gameBoundSql(bool eventLog, std::int32_t firstGameId);
+
+// startFilterSql() followed by gameBoundSql() of the first game the filter
+// admits, found by one query (firstGameSql) on `query`. Every game the
+// filter admits has an id at or above that one, so the bound changes no
+// result; when no game is admitted, or the id does not read as a 32-bit
+// integer, the filter is startFilterSql() alone. The query is closed again.
+std::string boundedStartFilterSql(gamedb::ReadOnlyQuery& query, bool eventLog,
+                                  const gamedb::DateTime& since);
 
 }  // namespace quarnel

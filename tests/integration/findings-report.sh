@@ -181,24 +181,30 @@ sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -ptulipcar -N -
 log=$work/general.log
 sql "SET GLOBAL general_log_file = '$log'; SET GLOBAL general_log = ON"
 run since_labels --settings "$labels" --format json --threshold 1 --since 2026-10-02
+run since_none --settings "$labels" --threshold 1 --since 2027-01-01
 run since_hostile --settings "$labels" --since "2026-10-02' OR '1'='1"
 sql "SET GLOBAL general_log = OFF"
 check "--since: a bad date is a bad option" test "$(status_of since_hostile)" -eq 2
-check "--since: the server saw only the program's condition" py "$log" <<'PY'
+check "--since: the server saw only the program's conditions, the first game's id bounding the packs" py "$log" <<'PY'
 import re, sys
 # Other tests may share the server: only the sessions on this database count.
 entries = [m.groups() for m in (re.search(r"(\d+) (Connect|Query)\t(.*)", l)
            for l in open(sys.argv[2], encoding="utf-8", errors="replace")) if m]
-ours = {id for id, kind, text in entries if kind == "Connect" and " on qt_findings_labels " in text}
-queries = [text for id, kind, text in entries
-           if id in ours and kind == "Query" and text.startswith("SELECT")]
-assert len(queries) == 60, len(queries)
-for n, q in enumerate(queries):
-    assert q.rstrip("\n") == (
-        "SELECT E.Game_ID, Player_ID, Event_Type, G.Start_Time, P.Description FROM "
-        "vx_player_event_log E JOIN vx_game_stats G ON E.Game_ID = G.Game_ID JOIN vx_packs P "
-        f"ON E.Player_ID = P.Pack_ID WHERE Player_ID = {n} AND G.Start_Time >= "
-        "CAST('2026-10-02 00:00:00' AS DATETIME) ORDER BY E.Game_ID"), q
+ours = [id for id, kind, text in entries if kind == "Connect" and " on qt_findings_labels " in text]
+assert len(ours) == 2, ours
+for session, since, bound in zip(ours, ["2026-10-02", "2027-01-01"], [" AND E.Game_ID >= 3", ""]):
+    queries = [text.rstrip("\n") for id, kind, text in entries
+               if id == session and kind == "Query" and text.startswith("SELECT")]
+    condition = f"G.Start_Time >= CAST('{since} 00:00:00' AS DATETIME)"
+    assert len(queries) == 61, len(queries)
+    assert queries[0] == ("SELECT MIN(G.Game_ID) AS First_Game_ID FROM vx_game_stats G WHERE "
+                          + condition), queries[0]
+    for n, q in enumerate(queries[1:]):
+        assert q == (
+            "SELECT E.Game_ID, Player_ID, Event_Type, G.Start_Time, P.Description FROM "
+            "vx_player_event_log E JOIN vx_game_stats G ON E.Game_ID = G.Game_ID JOIN vx_packs P "
+            f"ON E.Player_ID = P.Pack_ID WHERE Player_ID = {n} AND {condition}{bound} "
+            "ORDER BY E.Game_ID"), q
 PY
 check "--since: only the games from then, none without a start" py <<'PY'
 import json, sys

@@ -6,6 +6,7 @@
 #include "gamedb/Error.h"
 #include "scan/ScanPackEvents.h"
 #include "scan/ScanPackHits.h"
+#include "scan/StartFilter.h"
 #include "support/MemoryDriver.h"
 #include "support/RunOnce.h"
 
@@ -299,6 +300,65 @@ TEST_F(RunDriverTest, SecondRunStartsFromAnEmptyTallyAndAppends)
     ASSERT_EQ(view.lines.size(), 2 * first.size());
     EXPECT_TRUE(std::equal(first.begin(), first.end(), view.lines.begin() + first.size()));
     EXPECT_EQ(driver->connects, 2);
+}
+
+// A start date costs one query for the first game from then before the
+// packs; its id bounds every pack's query. Without such a game, or after a
+// stop, the packs' queries are those of the start filter alone.
+TEST_F(RunDriverTest, StartDateBoundsThePacksByTheFirstGameFromThen)
+{
+    const gamedb::DateTime since{2026, 10, 1, 14, 0, 0};
+    struct Case {
+        const char* name;
+        bool eventLog;
+        testing::Cell firstGame;
+        bool stopFirst;
+        std::string bound;
+    };
+    const Case cases[] = {
+        {"event log", true, "103", false, " AND E.Game_ID >= 103"},
+        {"hit table", false, "7", false, " AND H.Game_ID >= 7"},
+        {"no game from then", true, std::nullopt, false, ""},
+        {"an id out of range", false, "2147483648", false, ""},
+        {"stop before the packs", true, "103", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->queriesRun.clear();
+        view.lines.clear();
+        view.protocol = c.eventLog ? "mysql" : "firebird-2.0";
+        const std::string filter = startFilterSql(c.eventLog, since);
+        driver->results[firstGameSql(c.eventLog, since)] = {{"First_Game_ID"}, {{c.firstGame}}};
+        for (int pack = 0; pack < packCount; ++pack) {
+            const std::string bounded = filter + c.bound;
+            driver->results[packEventsSql(pack, bounded)] = driver->results[packEventsSql(pack)];
+            driver->results[packHitsSql(pack, bounded)] = driver->results[packHitsSql(pack)];
+        }
+        EXPECT_EQ(run(), "");
+        const std::vector<std::string> plainLines = view.lines;
+        view.lines.clear();
+        driver->queriesRun.clear();
+        view.onPackStarted = [&](RecordingView& v, int) { v.stop = c.stopFirst; };
+        try {
+            runDriver.btnGoClick(view, RunExtras{nullptr, since});
+        } catch (const Error& error) {
+            ADD_FAILURE() << error.what();
+        }
+        view.onPackStarted = nullptr;
+        if (c.stopFirst) {
+            EXPECT_TRUE(driver->queriesRun.empty());
+            continue;
+        }
+        ASSERT_EQ(driver->queriesRun.size(), 61u);
+        EXPECT_EQ(driver->queriesRun[0], firstGameSql(c.eventLog, since));
+        for (int n = 0; n < packCount; ++n) {
+            const int pack = c.eventLog ? n : hitTablePackId(n);
+            EXPECT_EQ(driver->queriesRun[n + 1], c.eventLog ? packEventsSql(pack, filter + c.bound)
+                                                            : packHitsSql(pack, filter + c.bound));
+        }
+        EXPECT_EQ(view.lines, plainLines);
+        EXPECT_EQ(driver->openCursors, 0);
+    }
 }
 
 }  // namespace
