@@ -20,7 +20,7 @@ constexpr std::size_t blockSize = 64 * 1024;
 // The run was ended at once by a second Ctrl-C, SIGTERM or SIGHUP.
 class EndedNow : public Error {
 public:
-    EndedNow() : Error("stopped at once; the summary counts what was read up to then") {}
+    EndedNow() : Error(SignalWatcher::endedNowText) {}
 };
 
 }  // namespace

@@ -68,7 +68,10 @@ public:
     // Held by the report's writer while it writes a block of whole lines.
     std::mutex& writeGuard() { return writeGuard_; }
 
+    // How a run ended at once says so, in the report and its documents.
     static constexpr const char* connectEndedText = "stopped while connecting; nothing was read";
+    static constexpr const char* endedNowText =
+        "stopped at once; the summary counts what was read up to then";
 
 private:
     enum class Phase { connecting, scanning, ended };

@@ -27,9 +27,6 @@ constexpr int buttonsTop = 6;
 constexpr int buttonHeight = 25;
 constexpr int buttonGap = 7;
 
-// quarnel-report's words for a run ended at once once it had read.
-constexpr const char* endedNowText = "stopped at once; the summary counts what was read up to then";
-
 const QString textFilter = QStringLiteral("Text (*.txt)");
 const QString jsonFilter = QStringLiteral("JSON (*.json)");
 const QString csvFilter = QStringLiteral("CSV (*.csv)");
@@ -267,7 +264,7 @@ void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, 
     // in quarnel-report's words for the same end; a run that ended whole
     // before the end came ended whole.
     if (endedNow && !facts.complete)
-        facts.error = scanned ? endedNowText : SignalWatcher::connectEndedText;
+        facts.error = scanned ? SignalWatcher::endedNowText : SignalWatcher::connectEndedText;
     hasReport_ = true;
     if (saveButton_)
         saveButton_->setEnabled(true);

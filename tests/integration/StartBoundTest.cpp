@@ -17,6 +17,7 @@
 
 #include "app/RunDriver.h"
 #include "gamedb/Connection.h"
+#include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/ReadOnlyQuery.h"
 #include "scan/GameWalk.h"
 #include "scan/ScanPackEvents.h"
@@ -155,7 +156,11 @@ std::vector<Target> targets()
     };
 }
 
-class StartBoundTest : public ::testing::TestWithParam<Target> {};
+class StartBoundTest : public ::testing::TestWithParam<Target> {
+protected:
+    // As the programs' main() does, before any thread starts.
+    static void SetUpTestSuite() { gamedb::nameFirebirdLockFolder(); }
+};
 
 TEST_P(StartBoundTest, ScansFindTheSameWithAndWithoutTheBound)
 {
