@@ -3,6 +3,7 @@
 // last line on standard error. Ctrl-C acts as Stop. On a terminal, standard
 // error shows which pack is being read in one line that updates itself.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QString>
@@ -160,7 +161,11 @@ int main(int argc, char** argv)
     quarnel::ensureStandardStreams();
     // A closed pipe is a failed write like any other, reported with exit 1.
     std::signal(SIGPIPE, SIG_IGN);
-    quarnel::StatusLine status(stderr, isatty(STDERR_FILENO) == 1);
+    // Messages keep a standard error of their own: while the embedded
+    // MariaDB engine starts, descriptor 2 goes to its start log.
+    const int messagesFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    std::FILE* messages = messagesFd >= 0 ? fdopen(messagesFd, "w") : nullptr;
+    quarnel::StatusLine status(messages ? messages : stderr, isatty(STDERR_FILENO) == 1);
     quarnel::SignalWatcher watcher(status);
 
     using quarnel::gamedb::quoted;

@@ -64,8 +64,9 @@ check "the second run gives the first run's report" cmp -s "$work/first.out" "$w
 # Ended while the engine starts, which nothing can cut short: held here by
 # an Aria log that is a FIFO nobody writes. The engine's start has standard
 # error, yet the last line reaches it, and the private folder goes.
-for signal in TERM:143 HUP:129; do
-    name=held-${signal%:*}
+for signal in TERM:143 HUP:129 INT,INT:130; do
+    signals=${signal%:*}
+    name=held-${signals//,/-}
     cp -a "$demo/data" "$work/$name-data"
     rm "$work/$name-data/aria_log.00000001"
     mkfifo "$work/$name-data/aria_log.00000001"
@@ -78,7 +79,14 @@ for signal in TERM:143 HUP:129; do
     starting() { compgen -G "$held_tmp/quarnel-*/start.log" >/dev/null; }
     for _ in $(seq 600); do starting && break; sleep 0.1; done
     check "$name: the engine is starting" starting
-    kill -"${signal%:*}" "$pid"
+    held_err=$work/$name.err
+    said_stop() { grep -q 'stopping after the first game read, once connected' "$held_err"; }
+    for sent in ${signals//,/ }; do
+        kill -"$sent" "$pid"
+        [[ $sent == INT ]] || continue
+        for _ in $(seq 600); do said_stop && break; sleep 0.1; done
+    done
+    [[ $signals != INT,INT ]] || check "$name: the first Ctrl-C's words reached standard error" said_stop
     status=0
     wait "$pid" || status=$?
     check "$name: exit ${signal#*:}" test "$status" -eq "${signal#*:}"
