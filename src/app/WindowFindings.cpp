@@ -14,6 +14,7 @@
 #include "SensorMap.h"
 #include "SignalWatcher.h"
 #include "gamedb/Error.h"
+#include "gamedb/MessageText.h"
 #include "scan/ScanPackHits.h"
 
 namespace quarnel {
@@ -295,8 +296,8 @@ void WindowFindings::saveReport(const QString& path, OutputFormat format) const
                              static_cast<qint64>(document.size()) &&
                          file.commit();
     if (!written)
-        throw Error("Cannot save the report to \"" + path.toStdString() +
-                    "\": " + file.errorString().toStdString() +
+        throw Error("Cannot save the report to " + gamedb::quoted(path.toStdString(), 1024) +
+                    ": " + file.errorString().toStdString() +
                     ". Choose a folder you may write to, with room to spare.");
 }
 

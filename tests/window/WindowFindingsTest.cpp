@@ -316,9 +316,18 @@ private slots:
         QStringList boxes;
         QVERIFY(!save(form, "CSV (*.csv)", missing, missing, &boxes));
         QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes[0].startsWith("Cannot save the report to \"" + missing + "\": "),
+        QVERIFY2(boxes[0].startsWith("Cannot save the report to '" + missing + "': "),
                  qPrintable(boxes[0]));
         QVERIFY2(boxes[0].contains("No such file or directory"), qPrintable(boxes[0]));
+        // A name as typed is quoted as database text is: nothing in it
+        // drives a terminal or breaks the line.
+        boxes.clear();
+        const QString typed = dir_.filePath(QStringLiteral("no\x1b[2J\nfolder/run.csv"));
+        QVERIFY(!save(form, "CSV (*.csv)", typed, typed, &boxes));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith("Cannot save the report to '" + dir_.path() +
+                                     "/no\\x1B[2J\\nfolder/run.csv': "),
+                 qPrintable(boxes[0]));
 
         QTemporaryDir dir;
         QVERIFY(!save(form, "Text (*.txt)", QString(), dir.filePath("quarnel-report.txt"), &boxes));
