@@ -40,7 +40,7 @@ WindowSignals::WindowSignals(QObject* parent) : QObject(parent)
     const sigset_t ending = endingSignals();
     fd_ = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd_ < 0)
-        throw Error(std::string("Cannot watch for the ending that end the window: ") +
+        throw Error(std::string("Cannot watch for the signals that end the window: ") +
                     std::strerror(errno) + ".");
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { endOnSignal(); });
