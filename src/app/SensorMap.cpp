@@ -20,6 +20,7 @@ QColor stateColour(SensorState state)
 {
     switch (state) {
     case SensorState::dead: return QColor(0xD5, 0x5E, 0x00);    // vermillion
+    case SensorState::weak: return QColor(0xCC, 0x79, 0xA7);    // reddish purple
     case SensorState::silent: return QColor(0xF0, 0xE4, 0x42);  // yellow
     case SensorState::fine: return QColor(0x56, 0xB4, 0xE9);    // sky blue
     case SensorState::noGames: break;
@@ -54,6 +55,7 @@ QString SensorMap::stateMark(SensorState state)
 {
     switch (state) {
     case SensorState::dead: return QStringLiteral("\u2716");    // heavy cross
+    case SensorState::weak: return QStringLiteral("\u25BC");    // down-pointing triangle
     case SensorState::silent: return QStringLiteral("!");
     case SensorState::fine: return QStringLiteral("\u2713");    // check mark
     case SensorState::noGames: break;

@@ -26,6 +26,7 @@ namespace quarnel {
 
 constexpr std::int32_t defaultDeadAfter = 5;
 constexpr std::int32_t maxDeadAfter = 999999;
+constexpr std::int32_t defaultWeakBelow = 50;
 
 // A game as the findings name it; `start` is empty for a NULL start time.
 struct GameMark {
@@ -42,6 +43,12 @@ struct SensorFindings {
     std::int32_t silentGames = 0;
     // The first game of the silent run; empty when silentGames is 0.
     std::optional<GameMark> silentSince;
+    // Set when the scans end: the zone's part of the pack's hits, the
+    // median of that part over the compared packs, and whether it is so
+    // far below that median that it is not chance (never when dead).
+    std::optional<double> share;
+    std::optional<double> peerShare;
+    bool weak = false;
 };
 
 struct NoHitGame {
@@ -69,6 +76,8 @@ struct RunFacts {
     std::string host;
     std::int32_t threshold = 30;
     std::int32_t deadAfter = defaultDeadAfter;
+    // Percent of the peers' share below which a sensor may be weak.
+    std::int32_t weakBelow = defaultWeakBelow;
     std::optional<std::string> since;  // as the user gave it
     bool complete = false;
     std::optional<std::string> error;

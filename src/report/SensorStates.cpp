@@ -32,6 +32,8 @@ SensorState sensorState(const Findings& findings, const PackFindings& pack,
 {
     if (findings.isDead(sensor))
         return SensorState::dead;
+    if (sensor.weak)
+        return SensorState::weak;
     if (sensor.silentGames > 0)
         return SensorState::silent;
     return pack.gamesAboveThreshold > 0 ? SensorState::fine : SensorState::noGames;
