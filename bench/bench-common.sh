@@ -25,12 +25,18 @@ build_for_bench() {
 # --- Measurements ------------------------------------------------------------
 # Prints "wall user sys maxrss_kb" for one run of the command, its output
 # going to the file OUTPUT. Bash's time gives milliseconds; GNU time adds
-# the peak RSS.
+# the peak RSS. A run fails unless its status is 0 or one of the numbers in
+# $measure_accepts (for --check, which exits 3 when a sensor is dead).
 measure() {  # OUTPUT COMMAND...
-    local TIMEFORMAT='%3R %3U %3S' times rss output=$1
+    local TIMEFORMAT='%3R %3U %3S' times rss output=$1 status=0
     shift
     times=$( { time /usr/bin/time -f '%M' -o "$work/rss" "$@" >"$output" 2>"$work/stderr"; } 2>&1 ) \
-        || { cat "$work/stderr" >&2; echo "$1 failed" >&2; exit 1; }
+        || status=$?
+    if ((status != 0)) && [[ " ${measure_accepts:-} " != *" $status "* ]]; then
+        cat "$work/stderr" >&2
+        echo "$1 failed (status $status)" >&2
+        exit 1
+    fi
     rss=$(tail -n 1 "$work/rss")
     echo "$times $rss"
 }
