@@ -14,8 +14,8 @@
 # DATA_DIR keeps the samples (and the profiles of -i) between runs; without
 # it a temporary directory is used and removed. -m picks the modes (default
 # "event server embedded"), -v the outputs (default "json csv digest"), -s
-# the samples' size (5M, the default, or 0.5M: callgrind runs some 50 times
-# slower).
+# the samples' size (5M, the default, or 0.5M for -i: callgrind runs some 50
+# times slower, and the event-log server drops a client that slow at 5M).
 set -euo pipefail
 
 usage() {
