@@ -25,12 +25,18 @@ build_for_bench() {
 # --- Measurements ------------------------------------------------------------
 # Prints "wall user sys maxrss_kb" for one run of the command, its output
 # going to the file OUTPUT. Bash's time gives milliseconds; GNU time adds
-# the peak RSS.
+# the peak RSS. A run fails unless its status is 0 or one of the numbers in
+# $measure_accepts (for --check, which exits 3 when a sensor is dead).
 measure() {  # OUTPUT COMMAND...
-    local TIMEFORMAT='%3R %3U %3S' times rss output=$1
+    local TIMEFORMAT='%3R %3U %3S' times rss output=$1 status=0
     shift
     times=$( { time /usr/bin/time -f '%M' -o "$work/rss" "$@" >"$output" 2>"$work/stderr"; } 2>&1 ) \
-        || { cat "$work/stderr" >&2; echo "$1 failed" >&2; exit 1; }
+        || status=$?
+    if ((status != 0)) && [[ " ${measure_accepts:-} " != *" $status "* ]]; then
+        cat "$work/stderr" >&2
+        echo "$1 failed (status $status)" >&2
+        exit 1
+    fi
     rss=$(tail -n 1 "$work/rss")
     echo "$times $rss"
 }
@@ -68,16 +74,21 @@ ratio() {
 
 # --- Findings outputs ----------------------------------------------------------
 # findings_figures KEY REPORT_COMMAND...: the plain text run against the same
-# run with --format json, then with --digest, $runs_wanted pairs each, back
-# to back in alternating order. Prints each variant's medians and ratios to
-# the plain run, and keeps them under result[...,json|digest,KEY,...] (the
-# plain run's as the "raw" program).
+# run with each output of $findings_variants (default: json, csv and digest),
+# $runs_wanted pairs each, back to back in alternating order. Prints each
+# variant's medians and ratios to the plain run, and keeps them under
+# result[...,VARIANT,KEY,...] (the plain run's as the "raw" program), with
+# the paired CPU ratios' median and spread under result[cpu,VARIANT,KEY].
 findings_figures() {
-    local key=$1 variant i
+    local key=$1 variant i k
     shift
     local -a extra
-    for variant in json digest; do
-        if [[ $variant == json ]]; then extra=(--format json); else extra=(--digest); fi
+    for variant in ${findings_variants:-json csv digest}; do
+        case $variant in
+        json | csv) extra=(--format "$variant") ;;
+        digest) extra=(--digest) ;;
+        *) echo "unknown findings output $variant" >&2; exit 1 ;;
+        esac
         : >"$work/report.runs"
         : >"$work/raw.runs"
         for ((i = 1; i <= runs_wanted; i++)); do
@@ -89,14 +100,21 @@ findings_figures() {
                 measure /dev/null "$@" "${extra[@]}" >>"$work/report.runs"
             fi
         done
-        record_figures "$variant,$key"
-        local k=$variant,$key
+        k=$variant,$key
+        record_figures "$k"
+        # Client CPU is what load disturbs least: each pair's ratio, their
+        # median and their spread.
+        result[cpu,$k]=$(paste -d' ' "$work/report.runs" "$work/raw.runs" |
+            awk '{ print ($2 + $3) / ($6 + $7) }' | sort -g |
+            awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+                printf "%.3f (%.3f-%.3f)", m, v[1], v[NR] }')
         echo "$key ${extra[*]}: wall $(printf %.3f "${result[report,$k,wall]}") s against" \
             "$(printf %.3f "${result[raw,$k,wall]}") s plain (ratio" \
             "$(ratio "${result[report,$k,wall]}" "${result[raw,$k,wall]}"), median of paired" \
             "ratios $(printf %.3f "${result[paired,$k]}"); target <= 1.03), CPU" \
             "$(printf %.3f "${result[report,$k,cpu]}") s against $(printf %.3f "${result[raw,$k,cpu]}") s" \
-            "(ratio $(ratio "${result[report,$k,cpu]}" "${result[raw,$k,cpu]}")), peak RSS" \
+            "(ratio $(ratio "${result[report,$k,cpu]}" "${result[raw,$k,cpu]}"), paired" \
+            "${result[cpu,$k]}), peak RSS" \
             "$(printf %.1f "${result[report,$k,rss]}") MB against $(printf %.1f "${result[raw,$k,rss]}") MB"
     done
 }

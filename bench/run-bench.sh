@@ -4,7 +4,7 @@
 # rows in a private MariaDB server (unix socket only). Prints the medians of
 # wall time, client CPU (user+sys) and peak RSS, their ratios, and how much
 # the report's peak RSS grows from 0.5M to 5M rows; then the report with
-# --format json and with --digest side by side with the plain report.
+# --format json, --format csv and --digest side by side with the plain report.
 #
 # SERVER_DIR keeps the server's data between runs, so the sample databases
 # are generated once; without it a temporary directory is used and removed.
@@ -208,7 +208,7 @@ done
 growth=$(awk -v a="${result[report,0.5M,rss]}" -v b="${result[report,5M,rss]}" \
     'BEGIN { d = b - a; printf "%.1f", (d > -0.05 && d < 0.05) ? 0 : d }')
 echo "quarnel-report peak RSS growth 0.5M -> 5M: $growth MB (target <= 10 MB: $(verdict "$growth" 10))"
-for variant in json digest; do
+for variant in json csv digest; do
     growth=$(awk -v a="${result[report,$variant,0.5M,rss]}" -v b="${result[report,$variant,5M,rss]}" \
         'BEGIN { d = b - a; printf "%.1f", (d > -0.05 && d < 0.05) ? 0 : d }')
     echo "with $variant: peak RSS growth 0.5M -> 5M $growth MB (target flat: $(verdict "$growth" 10))"

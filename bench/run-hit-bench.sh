@@ -6,8 +6,8 @@
 # the embedded engine (firebirdd-2.0) once that server has stopped. Prints
 # the medians of wall time, client CPU (user+sys) and peak RSS, their
 # ratios, and how much peak RSS grows from 0.5M to 5M rows through the
-# server; then the report with --format json and with --digest side by
-# side with the plain report.
+# server; then the report with --format json, --format csv and --digest
+# side by side with the plain report.
 #
 # DATA_DIR keeps the generated databases between runs; without it a
 # temporary directory is used and removed.
@@ -224,7 +224,7 @@ growth() {  # program
 }
 echo "Peak RSS growth 0.5M -> 5M through the server: quarnel-report $(growth report) MB" \
     "(target flat, <= 1 MB: $(verdict "$(growth report)" 1)), raw_hit_loop $(growth raw) MB"
-for variant in json digest; do
+for variant in json csv digest; do
     echo "with $variant: peak RSS growth 0.5M -> 5M through the server $(growth "report,$variant")" \
         "MB (target flat, <= 1 MB: $(verdict "$(growth "report,$variant")" 1))"
 done

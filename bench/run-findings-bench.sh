@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# What the findings outputs cost on the 5M samples of both families: the
+# plain text run of quarnel-report against the same run with --format json,
+# --format csv and --digest, in pairs back to back in alternating order
+# (findings_figures), many pairs, so that the median of the paired ratios
+# settles what a few pairs on a shared machine cannot. The event log runs
+# in a private MariaDB server (unix socket), the hit table through a private
+# Firebird server on 127.0.0.1 and then in-process with the embedded engine
+# once that server has stopped. Prints the load average around each block.
+# With -i it counts instead the instructions of one run of each (the plain
+# run included) under callgrind, a figure that the load cannot disturb, and
+# keeps their profiles.
+#
+# DATA_DIR keeps the samples (and the profiles of -i) between runs; without
+# it a temporary directory is used and removed. -m picks the modes (default
+# "event server embedded"), -v the outputs (default "json csv digest"), -s
+# the samples' size (5M, the default, or 0.5M for -i: callgrind runs some 50
+# times slower, and the event-log server drops a client that slow at 5M).
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 [-i] [-r PAIRS] [-m MODES] [-v OUTPUTS] [-s 5M|0.5M] [DATA_DIR]" >&2
+    exit 2
+}
+
+runs_wanted=9
+modes="event server embedded"
+findings_variants="json csv digest"
+size=5M
+count=0
+while getopts ir:m:v:s: option; do
+    case $option in
+    i) count=1 ;;
+    s) [[ $OPTARG == 5M || $OPTARG == 0.5M ]] || usage; size=$OPTARG ;;
+    r) [[ $OPTARG =~ ^[1-9][0-9]*$ ]] || usage; runs_wanted=$OPTARG ;;
+    m) modes=$OPTARG ;;
+    v) findings_variants=$OPTARG ;;
+    *) usage ;;
+    esac
+done
+shift $((OPTIND - 1))
+[[ $# -le 1 ]] || usage
+
+root=$(dirname "$(dirname "$(realpath "$0")")")
+# shellcheck disable=SC1091
+source "$root/bench/bench-common.sh"
+build=$root/build-bench
+# About 1026 event rows and 115.7 hit rows per game.
+if [[ $size == 5M ]]; then
+    event_games=4900 hit_games=43300
+else
+    event_games=490 hit_games=4330
+fi
+database=arena_${size/./_}
+database=${database,,}
+
+# --- Install and build -------------------------------------------------------
+"$root/scripts/setup.sh"
+if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok installed'; then
+    echo "GNU time is needed: apt-get install time" >&2
+    exit 1
+fi
+BUILD_DIR=$build "$root/scripts/build.sh" quarnel-report >/dev/null
+report=$build/src/app/quarnel-report
+
+# --- Folders -----------------------------------------------------------------
+if [[ $# -eq 1 ]]; then
+    dir=$(realpath -m "$1")
+    keep=1
+else
+    dir=$(mktemp -d /tmp/quarnel-findings-bench.XXXXXX)
+    keep=0
+fi
+work=$(mktemp -d /tmp/quarnel-findings-bench-work.XXXXXX)
+mariadb_dir=$dir/mariadb
+firebird_server=$work/firebird-server
+hit_file=$dir/hits-${database#arena_}.fdb
+mkdir -p "$dir" "$work/lock"
+export FIREBIRD_LOCK=$work/lock LC_ALL=C
+
+cleanup() {
+    "$root/scripts/mariadb-test-server.sh" stop "$mariadb_dir" || true
+    "$root/scripts/firebird-test-server.sh" stop "$firebird_server" || true
+    [[ $keep -eq 1 ]] || rm -rf "$dir"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+declare -A result
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# instructions KEY COMMAND...: the client's instructions in one run of the
+# plain report and of each output, under callgrind; the profiles are kept
+# in DATA_DIR/callgrind.
+instructions() {
+    local key=$1 variant name
+    shift
+    local -a extra
+    mkdir -p "$dir/callgrind"
+    for variant in text $findings_variants; do
+        case $variant in
+        text) extra=() ;;
+        json | csv) extra=(--format "$variant") ;;
+        digest) extra=(--digest) ;;
+        *) echo "unknown findings output $variant" >&2; exit 1 ;;
+        esac
+        name=$dir/callgrind/${key// /-}-$variant.out
+        valgrind --tool=callgrind --callgrind-out-file="$name" "$@" "${extra[@]}" \
+            >/dev/null 2>"$work/callgrind.log" || { cat "$work/callgrind.log" >&2; exit 1; }
+        result[ir,$variant,$key]=$(awk '$1 == "summary:" { print $2 }' "$name")
+        echo "$key $variant: ${result[ir,$variant,$key]} instructions" \
+            "($(ratio "${result[ir,$variant,$key]}" "${result[ir,text,$key]}") of the plain run's)"
+    done
+}
+
+# block KEY COMMAND...: the findings figures of one mode, with the load
+# average before and after.
+block() {
+    local key=$1 before
+    shift
+    "$@" >/dev/null  # warms the server's cache
+    if ((count)); then
+        instructions "$key" "$@"
+        return
+    fi
+    before=$(load)
+    findings_figures "$key" "$@"
+    echo "$key: load average $before before, $(load) after"
+}
+
+# --- The event log -----------------------------------------------------------
+if [[ " $modes " == *" event "* ]]; then
+    export QUARNEL_TEST_PASSWORD=tulipcar QUARNEL_TEST_BUFFER_POOL=768M
+    # The server's sort files go beside its data (TMPDIR), not into a shared /tmp.
+    mkdir -p "$dir/mariadb-tmp"
+    if [[ -d $mariadb_dir/data/mysql ]]; then
+        TMPDIR=$dir/mariadb-tmp "$root/scripts/mariadb-test-server.sh" resume "$mariadb_dir" >/dev/null
+    else
+        TMPDIR=$dir/mariadb-tmp "$root/scripts/mariadb-test-server.sh" start "$mariadb_dir" >/dev/null
+    fi
+    # shellcheck disable=SC1091
+    source "$mariadb_dir/env"
+    marker=$mariadb_dir/$database.loaded
+    generator="$event_games $(sha256sum "$root/scripts/sample-arena.sql" | cut -d' ' -f1)"
+    if [[ ! -f $marker || $(cat "$marker") != "$generator" ]]; then
+        echo "Generating $database ($event_games games)..."
+        rm -f "$marker"
+        "$root/scripts/mariadb-test-server.sh" load "$mariadb_dir" "$database" \
+            "$root/scripts/sample-arena.sql" "$event_games"
+        echo "$generator" >"$marker"
+    fi
+    printf '[EventLogSettings]\nDatabase=%s\nUser=root\nPassword=tulipcar\n' "$database" \
+        >"$work/event.ini"
+    block "event-log server $size" "$report" --settings "$work/event.ini"
+    "$root/scripts/mariadb-test-server.sh" stop "$mariadb_dir"
+fi
+
+# --- The hit table -----------------------------------------------------------
+if [[ " $modes " == *" server "* || " $modes " == *" embedded "* ]]; then
+    make_hit_sample "$hit_file" "$hit_games"
+    export QUARNEL_TEST_PASSWORD=quillbone
+    printf '[HitTableSettings]\nDatabase=%s\nUser=SYSDBA\nPassword=quillbone\n' "$hit_file" \
+        >"$work/hits.ini"
+fi
+if [[ " $modes " == *" server "* ]]; then
+    # A page cache that holds the 5M file; the sample's linger keeps it.
+    QUARNEL_FIREBIRD_CONF="DefaultDbCachePages = 65536" \
+        "$root/scripts/firebird-test-server.sh" start "$firebird_server"
+    # shellcheck disable=SC1091
+    source "$firebird_server/env"
+    block "hit-table server $size" "$report" --protocol firebird-2.0 \
+        --host "127.0.0.1/$QUARNEL_FIREBIRD_PORT" --settings "$work/hits.ini"
+    "$root/scripts/firebird-test-server.sh" stop "$firebird_server"
+fi
+if [[ " $modes " == *" embedded "* ]]; then
+    block "hit-table embedded $size" "$report" --protocol firebirdd-2.0 --settings "$work/hits.ini"
+fi
+
+# --- Figures -----------------------------------------------------------------
+echo
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+if ((count)); then
+    echo "Instructions of the client (callgrind), one run each; profiles in $dir/callgrind."
+    printf '%-22s %-7s %15s %8s\n' mode output instructions "/ plain"
+    for key in "event-log server $size" "hit-table server $size" "hit-table embedded $size"; do
+        for variant in text $findings_variants; do
+            [[ -n ${result[ir,$variant,$key]:-} ]] || continue
+            printf '%-22s %-7s %15s %8s\n' "${key% "$size"}" "$variant" "${result[ir,$variant,$key]}" \
+                "$(ratio "${result[ir,$variant,$key]}" "${result[ir,text,$key]}")"
+        done
+    done
+    echo "The benchmark took $SECONDS s."
+    exit 0
+fi
+echo "$runs_wanted pairs per output, alternating; medians, the paired ratios' median (min-max)."
+printf '%-22s %-7s %9s %9s %8s %9s %9s %22s\n' mode output "wall s" "plain s" "paired" \
+    "CPU s" "plain s" "paired CPU (min-max)"
+for key in "event-log server $size" "hit-table server $size" "hit-table embedded $size"; do
+    for variant in $findings_variants; do
+        k=$variant,$key
+        [[ -n ${result[cpu,$k]:-} ]] || continue
+        printf '%-22s %-7s %9.3f %9.3f %8.3f %9.3f %9.3f %22s\n' "${key% "$size"}" "$variant" \
+            "${result[report,$k,wall]}" "${result[raw,$k,wall]}" "${result[paired,$k]}" \
+            "${result[report,$k,cpu]}" "${result[raw,$k,cpu]}" "${result[cpu,$k]}"
+    done
+done
+echo "The benchmark took $SECONDS s."
