@@ -564,9 +564,9 @@ void appendWeakDigest(const Findings& findings, const UserLocale& locale, LineSi
     std::ranges::stable_sort(weak, [](const Weak& a, const Weak& b) { return a.ratio < b.ratio; });
 
     const std::string& separator = locale.decimalSeparator();
-    std::string line = "Weak sensors (a share of the pack's hits below ";
+    std::string line = "Weak sensors (below ";
     appendInteger(line, findings.facts.weakBelow);
-    line += "% of the zone's median over the packs, too far below to be chance): ";
+    line += "% of the zone's median share over the packs, beyond chance): ";
     appendInteger(line, static_cast<std::int32_t>(weak.size()));
     out.appendLine(line);
     for (const Weak& entry : weak) {
