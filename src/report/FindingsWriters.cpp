@@ -367,18 +367,16 @@ void DocumentWriter::head(const Findings& findings)
     appendJsonString(line_, facts.host);
     line_ += ',';
     endLine();
-    line_ = "  \"threshold\": ";
-    appendInteger(line_, facts.threshold);
-    line_ += ',';
-    endLine();
-    line_ = "  \"dead_after\": ";
-    appendInteger(line_, facts.deadAfter);
-    line_ += ',';
-    endLine();
-    line_ = "  \"weak_below\": ";
-    appendInteger(line_, facts.weakBelow);
-    line_ += ',';
-    endLine();
+    for (const auto& [name, value] : {std::pair{"threshold", facts.threshold},
+                                      {"dead_after", facts.deadAfter},
+                                      {"weak_below", facts.weakBelow}}) {
+        line_ = "  \"";
+        line_ += name;
+        line_ += "\": ";
+        appendInteger(line_, value);
+        line_ += ',';
+        endLine();
+    }
     line_ = "  \"since\": ";
     if (facts.since)
         appendJsonString(line_, *facts.since);
