@@ -74,8 +74,10 @@ void SignalWatcher::watch()
         const int signal = sigwaitinfo(&taken_, &info);
         if (signal < 0)
             continue;
-        if (signal == SIGUSR1 && info.si_pid == getpid() && closing_)
+        if (signal == SIGUSR1 && info.si_pid == getpid() && closing_) {
+            passOnPending();
             return;
+        }
         if (signal != SIGINT && signal != SIGTERM && signal != SIGHUP) {
             passOn(signal);
             continue;
@@ -137,6 +139,20 @@ void SignalWatcher::endNow()
     // The connect ended as the interrupt came: it may have missed it.
     if (scanning)
         interruptTarget();
+}
+
+// The wake-up to close is taken before a signal from outside that came
+// just before it (a thread's own signal goes first): that one still ends
+// the program as its default action says.
+void SignalWatcher::passOnPending()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    for (const int signal : passedOn)
+        sigaddset(&pending, signal);
+    const timespec now{};
+    for (int signal; (signal = sigtimedwait(&pending, nullptr, &now)) > 0;)
+        passOn(signal);
 }
 
 void SignalWatcher::passOn(int signal)

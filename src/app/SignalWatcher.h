@@ -81,6 +81,7 @@ private:
     bool take(int signal);
     void endNow();
     void interruptTarget();
+    void passOnPending();
     void passOn(int signal);
 
     StatusLine& status_;
