@@ -14,7 +14,7 @@ packages=(
     libmariadb-dev libmariadb3 libmariadbd19
     mariadb-server-core mariadb-client-core
     libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
-    libgtest-dev
+    libboost-math-dev libgtest-dev
     locales xvfb xauth fonts-dejavu-core fonts-dejavu-extra fontconfig
     # The Debian package and its checks (scripts/package.sh, tests/package).
     debhelper lintian desktop-file-utils appstream man-db

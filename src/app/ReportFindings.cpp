@@ -14,12 +14,17 @@ const char* const findingsHelp =
     "Findings (see the README for the JSON fields and the CSV columns):\n"
     "  --format F       text (default), json or csv: json and csv write one\n"
     "                   document to standard output in place of the report\n"
-    "  --digest         after the summary, the dead sensors, worst first\n"
-    "                   (text format only)\n"
-    "  --check          exit 3 when the run completed and a sensor is dead\n"
+    "  --digest         after the summary, the dead sensors, then the weak ones,\n"
+    "                   worst first (text format only)\n"
+    "  --check          exit 3 when the run completed and a sensor is dead, 4\n"
+    "                   when none is dead but one is weak\n"
     "  --dead-after N   silent games in a row, above the threshold, that make\n"
     "                   a sensor dead, 1 to 999999 (default 5, or [Findings]\n"
     "                   DeadAfter of the settings file)\n"
+    "  --weak-below P   a sensor is weak when its share of its pack's hits is\n"
+    "                   below P percent of the same zone's median over the\n"
+    "                   packs, beyond chance; 1 to 99 (default 50, or\n"
+    "                   [Findings] WeakBelow of the settings file)\n"
     "  --since DATE     only games that start at or after DATE: YYYY-MM-DD or\n"
     "                   YYYY-MM-DDTHH:MM[:SS]; games without a start time are\n"
     "                   left out\n"
@@ -65,8 +70,8 @@ int takeFindingsOption(FindingsOptions& options, int argc, char** argv, int i,
         if (inline_)
             return fail("option " + option + " takes no value");
         (option == "--digest" ? options.digest : options.check) = true;
-    } else if (option == "--format" || option == "--dead-after" || option == "--since" ||
-               option == "--days") {
+    } else if (option == "--format" || option == "--dead-after" || option == "--weak-below" ||
+               option == "--since" || option == "--days") {
         // Either sets the start: both given would leave one of them unheard.
         if ((option == "--since" && options.since && options.daysGiven) ||
             (option == "--days" && options.since && !options.daysGiven))
@@ -90,6 +95,11 @@ int takeFindingsOption(FindingsOptions& options, int argc, char** argv, int i,
             if (!readCount(value, 1, maxDeadAfter, games))
                 return fail("--dead-after must be a whole number of games from 1 to 999999");
             options.deadAfter = games;
+        } else if (option == "--weak-below") {
+            std::int32_t percent = 0;
+            if (!readCount(value, 1, maxWeakBelow, percent))
+                return fail("--weak-below must be a whole number of percent from 1 to 99");
+            options.weakBelow = percent;
         } else if (option == "--since") {
             options.since = parseSince(value);
             if (!options.since)
@@ -140,7 +150,7 @@ private:
 
 namespace {
 
-// Only JSON lists the no-hit games, each pack's once, as the pack ends.
+// Only JSON lists the no-hit games; each pack's are put aside as it ends.
 NoHitGames keptNoHitGames(OutputFormat format)
 {
     return format == OutputFormat::json ? NoHitGames::untilPackEnded : NoHitGames::dropped;
@@ -158,10 +168,11 @@ ReportFindings::ReportFindings(const FindingsOptions& options, std::string host,
     facts.host = std::move(host);
     facts.threshold = threshold;
     facts.deadAfter = options.deadAfter.value_or(defaultDeadAfter);
+    facts.weakBelow = options.weakBelow.value_or(defaultWeakBelow);
     facts.since = options.sinceText;
     findings_.setPackEnded([this](const PackFindings& pack) {
         if (document_)
-            document_->pack(findings_, pack);
+            document_->packEnded(pack);
     });
 }
 
@@ -170,6 +181,11 @@ ReportFindings::~ReportFindings() = default;
 void ReportFindings::setDeadAfter(std::int32_t fromSettings)
 {
     findings_.facts.deadAfter = options_.deadAfter.value_or(fromSettings);
+}
+
+void ReportFindings::setWeakBelow(std::int32_t fromSettings)
+{
+    findings_.facts.weakBelow = options_.weakBelow.value_or(fromSettings);
 }
 
 void ReportFindings::setDocumentOutput(LineSink& out)
@@ -223,11 +239,16 @@ int ReportFindings::exitStatus(int usual) const
 {
     if (!options_.check || usual != 0 || !findings_.facts.complete)
         return usual;
-    for (const PackFindings& pack : findings_.packs())
-        for (const SensorFindings& sensor : pack.sensors)
+    int status = 0;
+    for (const PackFindings& pack : findings_.packs()) {
+        for (const SensorFindings& sensor : pack.sensors) {
             if (findings_.isDead(sensor))
                 return exitDeadSensor;
-    return 0;
+            if (sensor.weak)
+                status = exitWeakSensor;
+        }
+    }
+    return status;
 }
 
 }  // namespace quarnel

@@ -1,8 +1,9 @@
 // The findings side of quarnel-report: the options that ask for them
-// (--format, --digest, --check, --dead-after, --since, --days), and what a
-// run does with them: a Findings model filled by the walk, the JSON or CSV
-// document on standard output in place of the text report, the digest after
-// the summary, and exit status 3 for a dead sensor under --check. Without
+// (--format, --digest, --check, --dead-after, --weak-below, --since, --days),
+// and what a run does with them: a Findings model filled by the walk, the
+// JSON or CSV document on standard output in place of the text report, the
+// digest after the summary, and under --check exit status 3 for a dead
+// sensor, 4 for a weak one when none is dead. Without
 // these options none of it runs and the report is what it always was.
 #pragma once
 
@@ -21,6 +22,7 @@ namespace quarnel {
 
 // The status a nightly job acts on under --check.
 constexpr int exitDeadSensor = 3;
+constexpr int exitWeakSensor = 4;
 
 extern const char* const findingsHelp;
 
@@ -29,6 +31,7 @@ struct FindingsOptions {
     bool digest = false;
     bool check = false;
     std::optional<std::int32_t> deadAfter;
+    std::optional<std::int32_t> weakBelow;
     std::optional<gamedb::DateTime> since;
     // --since as given, or the date that --days stands for.
     std::optional<std::string> sinceText;
@@ -52,9 +55,11 @@ public:
     ReportFindings(const ReportFindings&) = delete;
     ReportFindings& operator=(const ReportFindings&) = delete;
 
-    // The settings file's number; --dead-after wins over it.
+    // The settings file's numbers; --dead-after and --weak-below win over
+    // them.
     void setDeadAfter(std::int32_t fromSettings);
-    // Where the JSON or CSV document goes, pack by pack as the run goes on.
+    void setWeakBelow(std::int32_t fromSettings);
+    // Where the JSON or CSV document goes once the scans have ended.
     // REQUIRES: set before the run, and before finishDocument.
     void setDocumentOutput(LineSink& out);
     // `console` itself, or, when a document takes standard output, a view
@@ -73,7 +78,8 @@ public:
     // The rest of the JSON or CSV document, with the run's end; nothing for
     // text or once it is finished. Throws as the output does.
     void finishDocument();
-    // `usual`, or under --check after a complete run 0 or exitDeadSensor.
+    // `usual`, or under --check after a complete run 0, exitDeadSensor or
+    // exitWeakSensor.
     int exitStatus(int usual) const;
 
 private:

@@ -7,7 +7,8 @@
 //   [HitTableSettings]   Database, User, Password
 //   [EmbeddedMySQL]      DataDir
 //   [Network]            ConnectTimeout, ReadTimeout (whole seconds)
-//   [Findings]           DeadAfter (games, 1 to 999999)
+//   [Findings]           DeadAfter (games, 1 to 999999), WeakBelow
+//                        (percent of the peers' share, 1 to 99)
 //   [Report]             Protocol, Host, Threshold: quarnel-report's
 //                        defaults; the window keeps its own
 //
@@ -56,6 +57,9 @@ struct Settings {
     std::string source;
     // Silent games in a row after which a sensor counts as dead.
     std::int32_t deadAfter = defaultDeadAfter;
+    // Percent of the same zone's median share below which a sensor may be
+    // weak.
+    std::int32_t weakBelow = defaultWeakBelow;
     ReportDefaults report;
     // How messages name where the host was given: the window's field
     // unless quarnel-report says otherwise.

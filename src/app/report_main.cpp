@@ -35,7 +35,8 @@ namespace {
 constexpr const char* usage =
     "Usage: quarnel-report [--protocol P] [--host H] [--threshold N]\n"
     "                      [--settings FILE] [--format F] [--digest] [--check]\n"
-    "                      [--dead-after N] [--since DATE | --days N]\n"
+    "                      [--dead-after N] [--weak-below P]\n"
+    "                      [--since DATE | --days N]\n"
     "       quarnel-report -h | --help | --version\n";
 
 constexpr const char* helpBeforeProtocols =
@@ -67,9 +68,9 @@ constexpr const char* helpAfterOptions =
     "Exit status: 0 the whole report was written, 1 the run failed or the report\n"
     "could not be written (the reason is the last line on standard error),\n"
     "2 bad options, or a settings file that cannot be read or is malformed\n"
-    "(nothing was run), 3 under --check: the run completed and a sensor is dead\n"
-    "(0: none is), 129 ended by SIGHUP, 130 stopped by Ctrl-C, 143 ended by\n"
-    "SIGTERM.\n";
+    "(nothing was run), 3 under --check: the run completed and a sensor is dead,\n"
+    "4 under --check: none is dead but one is weak (0: none is either), 129\n"
+    "ended by SIGHUP, 130 stopped by Ctrl-C, 143 ended by SIGTERM.\n";
 
 // The --protocol entry of --help, wrapped under its description's column.
 std::string protocolHelp()
@@ -265,6 +266,7 @@ int main(int argc, char** argv)
     try {
         const quarnel::UserLocale locale;
         findings.setDeadAfter(settings.deadAfter);
+        findings.setWeakBelow(settings.weakBelow);
         quarnel::RunDriver driver(settings, locale);
         quarnel::ConsoleView view(host, protocol, threshold, watcher, status, STDOUT_FILENO);
         return quarnel::reportRun(driver, view, findings, locale, watcher, status);

@@ -1,5 +1,7 @@
 #include "Findings.h"
 
+#include "WeakSensors.h"
+
 namespace quarnel {
 
 namespace {
@@ -109,6 +111,7 @@ void Findings::scansEnded(const HitTally& tally)
     endPack(&tally);
     for (PackFindings& pack : packs_)
         takeHits(pack, tally);
+    judgeShares(packs_, facts);
     scansEnded_ = true;
 }
 

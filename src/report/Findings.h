@@ -27,6 +27,7 @@ namespace quarnel {
 constexpr std::int32_t defaultDeadAfter = 5;
 constexpr std::int32_t maxDeadAfter = 999999;
 constexpr std::int32_t defaultWeakBelow = 50;
+constexpr std::int32_t maxWeakBelow = 99;
 
 // A game as the findings name it; `start` is empty for a NULL start time.
 struct GameMark {
@@ -69,6 +70,11 @@ struct PackFindings {
     std::vector<SensorFindings> sensors;
 };
 
+inline bool isDeadAfter(const SensorFindings& sensor, std::int32_t deadAfter)
+{
+    return sensor.silentGames >= deadAfter;
+}
+
 // What describes the run as a whole; the front end fills it.
 struct RunFacts {
     bool eventLog = true;
@@ -105,12 +111,10 @@ public:
     {
         packEnded_ = std::move(listener);
     }
-    // The scans are over: every pack's findings are final.
+    // The scans are over: every pack's findings are final, shares and
+    // weak sensors included.
     bool scansEnded() const { return scansEnded_; }
-    bool isDead(const SensorFindings& sensor) const
-    {
-        return sensor.silentGames >= facts.deadAfter;
-    }
+    bool isDead(const SensorFindings& sensor) const { return isDeadAfter(sensor, facts.deadAfter); }
 
     // A copy for a view of the sensors alone: no pack's no-hit games, so its
     // cost does not grow with the games walked.

@@ -1,9 +1,17 @@
 #include "FindingsWriters.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "SensorStates.h"
+#include "Summary.h"
 #include "scan/IntegerText.h"
 
 namespace quarnel {
@@ -148,79 +156,48 @@ void appendValidUtf8(std::string& out, std::string_view text)
 
 // ---- Documents -------------------------------------------------------------
 
-DocumentWriter::DocumentWriter(OutputFormat format, LineSink& out) : format_(format), out_(out) {}
+namespace {
 
-void DocumentWriter::endLine()
+// Big enough that the lines put aside cost few system calls.
+constexpr std::size_t spoolBlock = 64 * 1024;
+
+// An unnamed file under TMPDIR (or /tmp) that goes with its descriptor;
+// -1 when none can be made.
+int openTemporaryFile()
 {
-    out_.appendLine(line_);
-    line_.clear();
+    const char* variable = std::getenv("TMPDIR");
+    const std::string folder = variable && *variable ? variable : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // A file system without O_TMPFILE: a named file, unlinked at once.
+    std::string name = folder + "/quarnel-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    return fd;
 }
 
-void DocumentWriter::head(const Findings& findings)
+// One JSON number that reads back as the same double, or null.
+void appendNumber(std::string& out, const std::optional<double>& value)
 {
-    if (headWritten_)
-        return;
-    headWritten_ = true;
-    if (format_ == OutputFormat::csv) {
-        line_ = "pack,label,zone,games,games_above_threshold,hits,games_without_hit,"
-                "last_hit_game,last_hit_start,silent_games,silent_since,dead\r";
-        endLine();
+    if (!value) {
+        out += "null";
         return;
     }
-    const RunFacts& facts = findings.facts;
-    line_ = "{";
-    endLine();
-    line_ = "  \"version\": 1,";
-    endLine();
-    line_ = facts.eventLog ? "  \"family\": \"event-log\"," : "  \"family\": \"hit-table\",";
-    endLine();
-    line_ = "  \"protocol\": ";
-    appendJsonString(line_, facts.protocol);
-    line_ += ',';
-    endLine();
-    line_ = "  \"host\": ";
-    appendJsonString(line_, facts.host);
-    line_ += ',';
-    endLine();
-    line_ = "  \"threshold\": ";
-    appendInteger(line_, facts.threshold);
-    line_ += ',';
-    endLine();
-    line_ = "  \"dead_after\": ";
-    appendInteger(line_, facts.deadAfter);
-    line_ += ',';
-    endLine();
-    line_ = "  \"since\": ";
-    if (facts.since)
-        appendJsonString(line_, *facts.since);
-    else
-        line_ += "null";
-    line_ += ',';
-    endLine();
-    // Left open: the first pack, or the end, closes it.
-    line_ = "  \"packs\": [";
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, *value);
+    out.append(text, result.ptr);
 }
 
-void DocumentWriter::pack(const Findings& findings, const PackFindings& pack)
+// A pack's lines up to its sensors: final once the pack has ended.
+void appendJsonPackHead(LineSink& sink, const PackFindings& pack)
 {
-    if (format_ == OutputFormat::text || finished_)
-        return;
-    head(findings);
-    if (format_ == OutputFormat::csv) {
-        csvPack(findings, pack);
-        return;
-    }
-    // The line before ends with the comma only now that a pack follows.
-    if (packWritten_)
-        line_ += ',';
-    packWritten_ = true;
-    endLine();
-    jsonPack(findings, pack);
-}
-
-void DocumentWriter::jsonPack(const Findings& findings, const PackFindings& pack)
-{
-    std::string& out = line_;
+    std::string out;
+    const auto endLine = [&] {
+        sink.appendLine(out);
+        out.clear();
+    };
     out += "    {\"pack\": ";
     appendInteger(out, pack.pack);
     out += ", \"label\": ";
@@ -266,6 +243,167 @@ void DocumentWriter::jsonPack(const Findings& findings, const PackFindings& pack
     }
     out += "],";
     endLine();
+}
+
+}  // namespace
+
+// Lines put aside: in the temporary file, in blocks, and in memory what is
+// not there yet or, when the file cannot be made or written, all the rest.
+class DocumentWriter::Spool final : public LineSink {
+public:
+    Spool() : fd_(openTemporaryFile()) {}
+    ~Spool() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    std::uint64_t size() const { return inFile_ + memory_.size(); }
+
+    void appendLine(std::string_view line) override
+    {
+        memory_ += line;
+        memory_ += '\n';
+        if (memory_.size() >= spoolBlock)
+            spill();
+    }
+
+    // The lines in [begin, end) to `out`, read back in blocks.
+    void copy(std::uint64_t begin, std::uint64_t end, LineSink& out) const
+    {
+        std::string carry;
+        const auto feed = [&](std::string_view block) {
+            for (;;) {
+                const std::size_t newline = block.find('\n');
+                if (newline == std::string_view::npos) {
+                    carry += block;
+                    return;
+                }
+                if (carry.empty()) {
+                    out.appendLine(block.substr(0, newline));
+                } else {
+                    carry += block.substr(0, newline);
+                    out.appendLine(carry);
+                    carry.clear();
+                }
+                block.remove_prefix(newline + 1);
+            }
+        };
+        std::string block;
+        for (std::uint64_t at = begin; at < std::min(end, inFile_);) {
+            block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(spoolBlock, std::min(end, inFile_) - at)));
+            const ssize_t n = ::pread(fd_, block.data(), block.size(), static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw Error(std::string("cannot read back the findings' temporary file: ") +
+                            (n < 0 ? std::strerror(errno) : "it ended early"));
+            feed(std::string_view(block.data(), static_cast<std::size_t>(n)));
+            at += static_cast<std::uint64_t>(n);
+        }
+        if (end > inFile_) {
+            const std::uint64_t from = std::max(begin, inFile_);
+            feed(std::string_view(memory_).substr(static_cast<std::size_t>(from - inFile_),
+                                                  static_cast<std::size_t>(end - from)));
+        }
+    }
+
+private:
+    // Memory to the file; after a failed write the rest stays in memory.
+    void spill()
+    {
+        std::size_t written = 0;
+        while (fd_ >= 0 && writable_ && written < memory_.size()) {
+            const ssize_t n = ::pwrite(fd_, memory_.data() + written, memory_.size() - written,
+                                       static_cast<off_t>(inFile_ + written));
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
+            else if (n == 0 || errno != EINTR)
+                writable_ = false;
+        }
+        inFile_ += written;
+        memory_.erase(0, written);
+    }
+
+    const int fd_;
+    bool writable_ = true;
+    std::uint64_t inFile_ = 0;  // the first bytes, in the file
+    std::string memory_;        // the bytes after them
+};
+
+DocumentWriter::DocumentWriter(OutputFormat format, LineSink& out) : format_(format), out_(out) {}
+
+DocumentWriter::~DocumentWriter() = default;
+
+void DocumentWriter::endLine()
+{
+    out_.appendLine(line_);
+    line_.clear();
+}
+
+void DocumentWriter::head(const Findings& findings)
+{
+    if (format_ == OutputFormat::csv) {
+        line_ = "pack,label,zone,games,games_above_threshold,hits,games_without_hit,"
+                "last_hit_game,last_hit_start,silent_games,silent_since,dead,share,peer_share,"
+                "weak\r";
+        endLine();
+        return;
+    }
+    const RunFacts& facts = findings.facts;
+    line_ = "{";
+    endLine();
+    line_ = "  \"version\": 1,";
+    endLine();
+    line_ = facts.eventLog ? "  \"family\": \"event-log\"," : "  \"family\": \"hit-table\",";
+    endLine();
+    line_ = "  \"protocol\": ";
+    appendJsonString(line_, facts.protocol);
+    line_ += ',';
+    endLine();
+    line_ = "  \"host\": ";
+    appendJsonString(line_, facts.host);
+    line_ += ',';
+    endLine();
+    for (const auto& [name, value] : {std::pair{"threshold", facts.threshold},
+                                      {"dead_after", facts.deadAfter},
+                                      {"weak_below", facts.weakBelow}}) {
+        line_ = "  \"";
+        line_ += name;
+        line_ += "\": ";
+        appendInteger(line_, value);
+        line_ += ',';
+        endLine();
+    }
+    line_ = "  \"since\": ";
+    if (facts.since)
+        appendJsonString(line_, *facts.since);
+    else
+        line_ += "null";
+    line_ += ',';
+    endLine();
+    // Left open: the first pack, or the end, closes it.
+    line_ = "  \"packs\": [";
+}
+
+void DocumentWriter::packEnded(const PackFindings& pack)
+{
+    if (format_ != OutputFormat::json || finished_)
+        return;
+    if (!spool_)
+        spool_ = std::make_unique<Spool>();
+    Spooled& part = spooled_.emplace_back();
+    part.pack = pack.pack;
+    part.begin = spool_->size();
+    appendJsonPackHead(*spool_, pack);
+    part.end = spool_->size();
+}
+
+void DocumentWriter::jsonSensors(const Findings& findings, const PackFindings& pack)
+{
+    std::string& out = line_;
     out += "     \"sensors\": [";
     for (std::size_t i = 0; i < pack.sensors.size(); ++i) {
         const SensorFindings& sensor = pack.sensors[i];
@@ -284,6 +422,12 @@ void DocumentWriter::jsonPack(const Findings& findings, const PackFindings& pack
         appendJsonStart(out, sensor.silentSince);
         out += ", \"dead\": ";
         out += findings.isDead(sensor) ? "true" : "false";
+        out += ", \"share\": ";
+        appendNumber(out, sensor.share);
+        out += ", \"peer_share\": ";
+        appendNumber(out, sensor.peerShare);
+        out += ", \"weak\": ";
+        out += sensor.weak ? "true" : "false";
         out += '}';
     }
     // Left open for the comma of a pack that follows.
@@ -318,6 +462,14 @@ void DocumentWriter::csvPack(const Findings& findings, const PackFindings& pack)
         appendCsvStart(out, sensor.silentSince);
         out += ',';
         out += findings.isDead(sensor) ? "true" : "false";
+        out += ',';
+        if (sensor.share)
+            appendNumber(out, sensor.share);
+        out += ',';
+        if (sensor.peerShare)
+            appendNumber(out, sensor.peerShare);
+        out += ',';
+        out += sensor.weak ? "true" : "false";
         // The sink ends the line: CRLF, as CSV has it.
         out += '\r';
         endLine();
@@ -328,12 +480,29 @@ void DocumentWriter::finish(const Findings& findings)
 {
     if (format_ == OutputFormat::text || finished_)
         return;
-    head(findings);
     finished_ = true;
-    if (format_ == OutputFormat::csv)
+    head(findings);
+    if (format_ == OutputFormat::csv) {
+        for (const PackFindings& pack : findings.packs())
+            csvPack(findings, pack);
         return;
+    }
+    std::size_t next = 0;  // the next pack put aside
+    for (const PackFindings& pack : findings.packs()) {
+        // The line before ends with the comma only now that a pack follows.
+        if (&pack != &findings.packs().front())
+            line_ += ',';
+        endLine();
+        if (next < spooled_.size() && spooled_[next].pack == pack.pack) {
+            spool_->copy(spooled_[next].begin, spooled_[next].end, out_);
+            ++next;
+        } else {
+            appendJsonPackHead(out_, pack);
+        }
+        jsonSensors(findings, pack);
+    }
     const RunFacts& facts = findings.facts;
-    if (packWritten_) {
+    if (!findings.packs().empty()) {
         endLine();
         line_ = "  ],";
     } else {
@@ -363,11 +532,70 @@ std::string findingsDocument(OutputFormat format, const Findings& findings)
         }
     } document;
     DocumentWriter writer(format, document);
-    for (const PackFindings& pack : findings.packs())
-        writer.pack(findings, pack);
     writer.finish(findings);
     return std::move(document.text);
 }
+
+namespace {
+
+// The weak sensors of the digest, worst first; nothing when none is.
+void appendWeakDigest(const Findings& findings, const UserLocale& locale, LineSink& out)
+{
+    struct Weak {
+        const PackFindings* pack;
+        const SensorFindings* sensor;
+        double ratio;  // of the share to the peers'
+    };
+    std::vector<Weak> weak;
+    int others = 0;
+    for (const PackFindings& pack : findings.packs()) {
+        for (const SensorFindings& sensor : pack.sensors) {
+            if (sensor.weak)
+                weak.push_back({&pack, &sensor, *sensor.share / *sensor.peerShare});
+            else if (!findings.isDead(sensor))
+                ++others;
+        }
+    }
+    if (weak.empty())
+        return;
+    // Ties keep the run's order.
+    std::ranges::stable_sort(weak, [](const Weak& a, const Weak& b) { return a.ratio < b.ratio; });
+
+    const std::string& separator = locale.decimalSeparator();
+    std::string line = "Weak sensors (below ";
+    appendInteger(line, findings.facts.weakBelow);
+    line += "% of the zone's median share over the packs, beyond chance): ";
+    appendInteger(line, static_cast<std::int32_t>(weak.size()));
+    out.appendLine(line);
+    for (const Weak& entry : weak) {
+        const SensorFindings& sensor = *entry.sensor;
+        const std::int32_t hits = entry.pack->hits[sensor.tallyColumn];
+        line = entry.pack->label;
+        line += ": ";
+        line += sensor.zone;
+        line += ' ';
+        // As the summary's percentages table writes the same share.
+        line += percentText(static_cast<long double>(hits) * 100.0L /
+                                static_cast<long double>(entry.pack->total),
+                            separator);
+        line += "% of the pack's hits, the packs' median ";
+        line += percentText(static_cast<long double>(*sensor.peerShare) * 100.0L, separator);
+        line += "% (";
+        appendInteger(line, hits);
+        line += " of ";
+        line += std::to_string(entry.pack->total);
+        line += " hits).";
+        out.appendLine(line);
+    }
+    line = "No other sensor is weak (";
+    appendInteger(line, others);
+    line += others == 1 ? " sensor" : " sensors";
+    line += ").";
+    out.appendLine(line);
+}
+
+}  // namespace
+
 void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& out)
 {
     struct Dead {
@@ -419,6 +647,7 @@ void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& 
     line += others == 1 ? " sensor" : " sensors";
     line += ").";
     out.appendLine(line);
+    appendWeakDigest(findings, locale, out);
 }
 
 }  // namespace quarnel

@@ -5,8 +5,11 @@
 // digest, which a person reads in the user's own formats.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Findings.h"
 #include "scan/RunView.h"
@@ -17,35 +20,46 @@ namespace quarnel {
 // What a run's output is: the report lines, or a document of the findings.
 enum class OutputFormat { text, json, csv };
 
-// A JSON or CSV document written as its parts become final, in whole lines
-// to `out`: the head with the first pack (or at the end), each pack as its
-// findings are final, and last what only the run's end knows (JSON's
-// "complete" and "error", after "packs"). A document cut short is never
-// taken for a whole one: it lacks its closing lines. Text has no document.
+// A JSON or CSV document, written in whole lines to `out` once the scans
+// have ended, when every sensor's share and weakness is known. Until then
+// each ended pack's JSON lines that are already final (its no-hit games)
+// wait in an anonymous temporary file, so the findings need not hold them
+// and memory stays flat; the document is the same bytes as
+// findingsDocument's. Text has no document.
 class DocumentWriter {
 public:
     DocumentWriter(OutputFormat format, LineSink& out);
+    ~DocumentWriter();
     DocumentWriter(const DocumentWriter&) = delete;
     DocumentWriter& operator=(const DocumentWriter&) = delete;
 
-    // REQUIRES: `pack` is final and comes after the packs before it in the
-    // run. Nothing once finished.
-    void pack(const Findings& findings, const PackFindings& pack);
-    // The rest of the document; once, nothing after that.
+    // `pack` has ended: its lines that are final go to the temporary file.
+    // REQUIRES: packs come in the run's order, before finish.
+    void packEnded(const PackFindings& pack);
+    // The whole document, from the packs' lines put aside and the findings;
+    // once, nothing after that. Throws as `out` does, or when the temporary
+    // file cannot be read back.
     void finish(const Findings& findings);
     bool finished() const { return finished_; }
 
 private:
+    class Spool;
+    struct Spooled {
+        int pack = 0;
+        std::uint64_t begin = 0;
+        std::uint64_t end = 0;
+    };
+
     void endLine();
     void head(const Findings& findings);
-    void jsonPack(const Findings& findings, const PackFindings& pack);
+    void jsonSensors(const Findings& findings, const PackFindings& pack);
     void csvPack(const Findings& findings, const PackFindings& pack);
 
     const OutputFormat format_;
     LineSink& out_;
     std::string line_;  // the line being made
-    bool headWritten_ = false;
-    bool packWritten_ = false;
+    std::unique_ptr<Spool> spool_;
+    std::vector<Spooled> spooled_;
     bool finished_ = false;
 };
 
@@ -53,8 +67,9 @@ private:
 // is the report lines themselves. CSV lines end in CRLF, JSON's in LF.
 std::string findingsDocument(OutputFormat format, const Findings& findings);
 
-// The dead sensors, worst first, and one line on the others; starts with
-// an empty line.
+// The dead sensors, worst first, and one line on the others; then the weak
+// ones, worst first, and one line on the others, when any is weak. Starts
+// with an empty line.
 void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& out);
 
 // `text` appended with every byte sequence that is not UTF-8 as U+FFFD.

@@ -56,9 +56,12 @@ void appendLabel(std::string& line, bool useEventLog, const PackLabels& labels, 
 
 std::string shareText(std::int32_t count, std::int32_t total, std::string_view decimalSeparator)
 {
-    const long double share =
-        static_cast<long double>(count) * 100.0L / static_cast<long double>(total);
+    return percentText(static_cast<long double>(count) * 100.0L / static_cast<long double>(total),
+                       decimalSeparator);
+}
 
+std::string percentText(long double share, std::string_view decimalSeparator)
+{
     // The quotient's 18 most significant digits, rounded to nearest. Only
     // digits, sign and exponent are taken from the text, so the C library's
     // own decimal point never matters.

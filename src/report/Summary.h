@@ -17,6 +17,9 @@ namespace quarnel {
 // reducing the extended-precision quotient to 18 significant digits; a
 // minus sign only when the result is not 0.0. REQUIRES: total != 0.
 std::string shareText(std::int32_t count, std::int32_t total, std::string_view decimalSeparator);
+// `percent` the same way: one decimal, halves away from zero, after 18
+// significant digits.
+std::string percentText(long double percent, std::string_view decimalSeparator);
 
 // Appends the two tables. An overflow of a row total raises
 // IntegerOverflow; the lines before it stay appended.

@@ -53,7 +53,46 @@ run() {  # run NAME ARGS...: stdout to NAME.out, stderr to NAME.err, status to N
     echo "$status" >"$work/$name.status"
 }
 status_of() { cat "$work/$1.status"; }
-py() { python3 - "$work" "$@"; }
+py() { PYTHONPATH=$work python3 - "$work" "$@"; }
+
+# The weak rule written again from its definition, to check the program's.
+cat >"$work/weakrule.py" <<'PY'
+import math, statistics
+
+def lower_tail(k, n, p):
+    """P(X <= k) for X ~ Binomial(n, p), summed in logarithms."""
+    if k >= n:
+        return 1.0
+    if p >= 1:
+        return 0.0
+    logs = [math.lgamma(n + 1) - math.lgamma(i + 1) - math.lgamma(n - i + 1)
+            + i * math.log(p) + (n - i) * math.log1p(-p) for i in range(k + 1)]
+    top = max(logs)
+    return math.exp(top) * sum(math.exp(x - top) for x in logs)
+
+def check_weak(doc, columns):
+    """Asserts share, peer_share and weak of every sensor; returns the weak ones."""
+    compared = [p for p in doc["packs"] if p["total"] > 0 and min(p["hits"]) >= 0]
+    bound = 0.001 / (len(compared) * 5)
+    weak = []
+    for p in doc["packs"]:
+        for s in p["sensors"]:
+            column = columns.index(s["zone"])
+            shares = [q["hits"][column] / q["total"] for q in compared]
+            peer = statistics.median(shares) if shares else None
+            share = p["hits"][column] / p["total"] if p in compared else None
+            assert s["share"] == share and s["peer_share"] == peer, (p["label"], s, share, peer)
+            expected = (share is not None and not s["dead"] and peer > 0
+                        and share < doc["weak_below"] / 100 * peer
+                        and lower_tail(p["hits"][column], p["total"], peer) < bound)
+            assert s["weak"] == expected, (p["label"], s)
+            if expected:
+                weak.append((p["label"], s["zone"]))
+    return weak
+
+EVENT_LOG = ["weapon", "front", "left front shoulder", "right front shoulder", "", "", "back"]
+HIT_TABLE = ["", "chest", "back", "left shoulder", "right shoulder", "laser", ""]
+PY
 
 # ---- Without the new options nothing changes ------------------------------
 run plain --settings "$sample"
@@ -76,6 +115,7 @@ doc = json.loads(open(f"{work}/json.out", "rb").read().decode("utf-8"))
 assert doc["version"] == 1 and doc["family"] == "event-log", doc
 assert doc["protocol"] == "mysql" and doc["host"] == "localhost", doc
 assert doc["threshold"] == 30 and doc["dead_after"] == 2 and doc["since"] is None, doc
+assert doc["weak_below"] == 50 and list(doc).index("weak_below") == list(doc).index("dead_after") + 1
 assert doc["complete"] is True and doc["error"] is None, doc
 packs = doc["packs"]
 assert [p["pack"] for p in packs] == sorted(p["pack"] for p in packs) and packs, packs
@@ -105,7 +145,7 @@ for p in packs:
 rows = list(csv.reader(open(f"{work}/csv.out", newline="", encoding="utf-8")))
 assert rows[0] == ["pack", "label", "zone", "games", "games_above_threshold", "hits",
                    "games_without_hit", "last_hit_game", "last_hit_start", "silent_games",
-                   "silent_since", "dead"], rows[0]
+                   "silent_since", "dead", "share", "peer_share", "weak"], rows[0]
 expected = []
 for p in packs:
     for s in p["sensors"]:
@@ -115,25 +155,41 @@ for p in packs:
                          str(p["games_above_threshold"]), str(p["hits"][column]),
                          str(s["games_without_hit"]), str(last["game"]), last["start"] or "",
                          str(s["silent_games"]), s["silent_since"] or "",
-                         "true" if s["dead"] else "false"])
+                         "true" if s["dead"] else "false", s["share"], s["peer_share"],
+                         "true" if s["weak"] else "false"])
+# Numbers as text: only their values must agree.
+for row in rows[1:]:
+    row[12:14] = [float(x) if x else None for x in row[12:14]]
 assert rows[1:] == expected, (rows[1:3], expected[:2])
+import weakrule
+weak = weakrule.check_weak(doc, weakrule.EVENT_LOG)
 digest = open(f"{work}/digest.out", encoding="utf-8").read().splitlines()[len(text):]
 dead = sum(s["dead"] for p in packs for s in p["sensors"])
 assert digest[0] == "" and digest[1].endswith(f": {dead}"), digest[:2]
-assert len(digest) == dead + 3, digest
-silent = [int(re.search(r" silent in (\d+) game", l)[1]) for l in digest[2:-1]]
+assert len(digest) == dead + 3 + (len(weak) + 2 if weak else 0), digest
+silent = [int(re.search(r" silent in (\d+) game", l)[1]) for l in digest[2:dead + 2]]
 assert silent == sorted(silent, reverse=True), silent
+# Dead after 2 games, the sample's worn sensors are dead, none weak.
+assert not weak, weak
 PY
 
 # ---- --check ----------------------------------------------------------------
+run sample_weak --settings "$sample" --format json --dead-after 999999
+check "the sample's worn sensors: dead after 2 games, weak when never dead" py <<'PY'
+import json, sys, weakrule
+doc = json.load(open(f"{sys.argv[1]}/sample_weak.out", encoding="utf-8"))
+weak = weakrule.check_weak(doc, weakrule.EVENT_LOG)
+assert weak == [("Blue 03", "left front shoulder"), ("Blue 07", "back"), ("Yellow 15", "front")], weak
+PY
 run check_dead --settings "$sample" --check --dead-after 1 --format json
 check "--check: 3 with a dead sensor" test "$(status_of check_dead)" -eq 3
 run check_fine --settings "$sample" --check --dead-after 999999
-check "--check: 0 without one" test "$(status_of check_fine)" -eq 0
+check "--check: 4 without a dead sensor, with the sample's weak ones" \
+    test "$(status_of check_fine)" -eq 4
 check "--check: the text report as without it" cmp -s "$work/plain.out" "$work/check_fine.out"
 printf '[Findings]\nDeadAfter=999999\n' | cat "$sample" - >"$work/patient.conf"
 run check_settings --settings "$work/patient.conf" --check
-check "--check: DeadAfter of the settings file" test "$(status_of check_settings)" -eq 0
+check "--check: DeadAfter of the settings file" test "$(status_of check_settings)" -eq 4
 run check_wins --settings "$work/patient.conf" --check --dead-after 1
 check "--check: the command line wins over the settings file" test "$(status_of check_wins)" -eq 3
 
@@ -166,7 +222,8 @@ assert [g["start"] for g in p["no_hit_games"]] == [
     "2026-10-01T10:00:00", None, "2026-10-02T00:00:00", "2026-10-02T12:00:00"], p
 weapon = p["sensors"][0]
 assert weapon == {"zone": "weapon", "games_without_hit": 4, "last_hit": None, "silent_games": 4,
-                  "silent_since": "2026-10-01T10:00:00", "dead": True}, weapon
+                  "silent_since": "2026-10-01T10:00:00", "dead": True, "share": 0,
+                  "peer_share": 0, "weak": False}, weapon
 weapon3 = doc["packs"][3]["sensors"][0]
 assert weapon3["last_hit"] == {"game": 4, "start": "2026-10-02T12:00:00"}, weapon3
 assert weapon3["silent_games"] == 0 and weapon3["dead"] is False, weapon3
@@ -253,5 +310,108 @@ assert docs[0]["packs"] == docs[1]["packs"]
 PY
     done
 done
+
+# ---- Weak sensors: a fixture per family, --check 0/3/4, --weak-below ------------
+# Six packs, twenty games of 40 hits, 8 on each tested zone, except: Red 03's
+# front takes 2 a game (weak); Red 05's weapon 2 a game, none in the last 3
+# games (weak, and dead from --dead-after 3 on).
+mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -ptulipcar <<'SQL'
+DROP DATABASE IF EXISTS qt_findings_weak;
+CREATE DATABASE qt_findings_weak;
+USE qt_findings_weak;
+CREATE TABLE vx_packs (Pack_ID INT PRIMARY KEY, Description VARCHAR(40));
+CREATE TABLE vx_game_stats (Game_ID INT PRIMARY KEY, Start_Time DATETIME);
+CREATE TABLE vx_player_event_log (Game_ID INT, Player_ID INT, Event_Type INT, KEY (Player_ID));
+INSERT INTO vx_packs SELECT seq, CONCAT('Red 0', seq + 1) FROM seq_0_to_5;
+INSERT INTO vx_game_stats SELECT seq, '2026-10-01 10:00:00' + INTERVAL seq HOUR FROM seq_1_to_20;
+INSERT INTO vx_player_event_log
+    SELECT g.seq, p.seq,
+           ELT(1 + k.seq MOD 5, IF(p.seq = 4 AND (k.seq > 10 OR g.seq > 17), 19, 14),
+               IF(p.seq = 2 AND k.seq > 10, 18, 15), 16, 17, 20)
+    FROM seq_1_to_20 g, seq_0_to_5 p, seq_1_to_40 k;
+SQL
+weak=$(conf weak EventLogSettings qt_findings_weak root tulipcar)
+printf '[Findings]\nWeakBelow=1\n' | cat "$weak" - >"$work/weak-settings.conf"
+conf fb-weak HitTableSettings "$firebird/db/weak-hits.fdb" SYSDBA quillbone >/dev/null
+fb_weak=(--protocol firebird-2.0 --host "$fb_host" --settings "$work/fb-weak.conf")
+# name | --check's status | the weak sensors (label/zone;...) | the dead ones | arguments
+weakCases=(
+    "weak|4|Red 03/front;Red 05/weapon||--settings $weak"
+    "weak_dead|3|Red 03/front|Red 05/weapon|--settings $weak --dead-after 3"
+    "weak_below|0|||--settings $weak --weak-below 1"
+    "weak_settings|0|||--settings $work/weak-settings.conf"
+    "weak_wins|4|Red 03/front;Red 05/weapon||--settings $work/weak-settings.conf --weak-below=50"
+    "fb_weak|4|Yel  1/chest;Red  2/laser||${fb_weak[*]}"
+    "fb_weak_dead|3|Yel  1/chest|Red  2/laser|${fb_weak[*]} --dead-after 4"
+)
+for case in "${weakCases[@]}"; do
+    IFS='|' read -r name status weak_ones dead_ones arguments <<<"$case"
+    # shellcheck disable=SC2086
+    {
+        run "$name" $arguments --check --format json
+        run "$name-csv" $arguments --check --format csv
+        run "$name-digest" $arguments --check --digest
+    }
+    for output in "$name" "$name-csv" "$name-digest"; do
+        check "$output: --check gives $status" test "$(status_of "$output")" -eq "$status"
+    done
+    check "$name: the weak and dead sensors, in JSON, CSV and the digest" \
+        py "$name" "$weak_ones" "$dead_ones" <<'PY'
+import csv, json, re, sys, weakrule
+work, name, weak_ones, dead_ones = sys.argv[1:]
+doc = json.load(open(f"{work}/{name}.out", encoding="utf-8"))
+columns = weakrule.EVENT_LOG if doc["family"] == "event-log" else weakrule.HIT_TABLE
+weak = weakrule.check_weak(doc, columns)
+assert sorted(weak) == sorted(tuple(w.split("/")) for w in weak_ones.split(";") if w), weak
+dead = [(p["label"], s["zone"]) for p in doc["packs"] for s in p["sensors"] if s["dead"]]
+assert sorted(dead) == sorted(tuple(d.split("/")) for d in dead_ones.split(";") if d), dead
+rows = list(csv.DictReader(open(f"{work}/{name}-csv.out", newline="", encoding="utf-8")))
+sensors = [(p, s) for p in doc["packs"] for s in p["sensors"]]
+assert len(rows) == len(sensors)
+for row, (p, s) in zip(rows, sensors):
+    assert float(row["share"]) == s["share"] and float(row["peer_share"]) == s["peer_share"], row
+    assert row["weak"] == ("true" if s["weak"] else "false"), row
+digest = open(f"{work}/{name}-digest.out", encoding="utf-8").read().splitlines()
+if weak:
+    at = next(i for i, l in enumerate(digest) if l.startswith("Weak sensors (below "))
+    assert digest[at].endswith(f"% of the zone's median share over the packs, beyond chance): {len(weak)}")
+    lines = digest[at + 1:at + 1 + len(weak)]
+    # Worst first: the share against the peers', as the lines give them.
+    named, ratios = [], []
+    for l in lines:
+        m = re.fullmatch(r"(.*): (.*) (\d+\.\d)% of the pack's hits, the packs' median "
+                         r"(\d+\.\d)% \((\d+) of (\d+) hits\)\.", l)
+        assert m, l
+        named.append((m[1], m[2]))
+        ratios.append(float(m[3]) / float(m[4]))
+    assert sorted(named) == sorted(weak) and ratios == sorted(ratios), lines
+    others = sum(not s["dead"] and not s["weak"] for _, s in sensors)
+    assert digest[at + 1 + len(weak)] == f"No other sensor is weak ({others} sensors).", digest
+    assert digest[at + 1 + len(weak)].startswith("No other sensor is weak ("), digest[at:]
+else:
+    assert not any(l.startswith("Weak sensors") for l in digest), digest[-3:]
+PY
+done
+check "weak: the digest's line, worst first, in the pack's words" grep -qxF \
+    "Red 05: weapon 4.3% of the pack's hits, the packs' median 20.0% (34 of 800 hits)." \
+    "$work/weak-digest.out"
+check "weak: Red 05's weapon comes before Red 03's front" test \
+    "$(grep "% of the pack's hits, " "$work/weak-digest.out" | cut -d: -f1 | tr '\n' ' ')" = \
+    "Red 05 Red 03 "
+LC_ALL=de_DE.UTF-8 run weak_de --settings "$weak" --digest
+check "weak: percentages in the user's LC_NUMERIC" grep -qF \
+    "Red 03: front 5,0% of the pack's hits, the packs' median 20,0% (40 of 800 hits)." \
+    "$work/weak_de.out"
+for bad in 0 100 50.5 ""; do
+    run weak_bad --settings "$weak" --weak-below "$bad"
+    check "--weak-below '$bad': exit 2" test "$(status_of weak_bad)" -eq 2
+    check "--weak-below '$bad': the reason" grep -qF \
+        "quarnel-report: --weak-below must be a whole number of percent from 1 to 99" \
+        "$work/weak_bad.err"
+done
+run weak_help --help
+check "--help lists --weak-below" grep -qE -- "^  --weak-below P " "$work/weak_help.out"
+check "--help names exit status 4" grep -qF "4 under --check: none is dead but one is weak" \
+    "$work/weak_help.out"
 
 checks_done

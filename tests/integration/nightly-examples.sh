@@ -3,8 +3,8 @@
 # line's command (after cron's % unescaping) through `sh -c`, the manual's
 # script with a stand-in for mail, and the systemd units (their output
 # redirection as systemd applies it, and `systemd-analyze verify` where it
-# works), each against a database with a dead sensor, a clean one and a
-# server that is down. The games are dated yesterday, so `--days 7` reads
+# works), each against a database with a dead sensor, one with a weak
+# sensor, a clean one and a server that is down. The games are dated yesterday, so `--days 7` reads
 # them whatever the date. Needs the MariaDB test server.
 set -euo pipefail
 
@@ -29,10 +29,15 @@ manual=$source_dir/docs/man/quarnel-report.1.in
 
 # ---- The databases ----------------------------------------------------------------
 sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -ptulipcar "$@"; }
-# Blue 01 (pack 1) never registers a hit on its back in the dead database.
-for kind in dead clean; do
+# Blue 01 (pack 1) never registers a hit on its back in the dead database,
+# and 2 of its 8 a game in the weak one (the rest on the right back
+# shoulder, never tested).
+for kind in dead weak clean; do
     back_type=20
-    [[ $kind == clean ]] || back_type=19  # the right back shoulder: never tested
+    case $kind in
+    dead) back_type=19 ;;
+    weak) back_type="IF(k.seq > 10, 19, 20)" ;;
+    esac
     sql <<SQL
 DROP DATABASE IF EXISTS qt_nightly_$kind;
 CREATE DATABASE qt_nightly_$kind;
@@ -40,14 +45,14 @@ USE qt_nightly_$kind;
 CREATE TABLE vx_packs (Pack_ID INT PRIMARY KEY, Description VARCHAR(40));
 CREATE TABLE vx_game_stats (Game_ID INT PRIMARY KEY, Start_Time DATETIME);
 CREATE TABLE vx_player_event_log (Game_ID INT, Player_ID INT, Event_Type INT, KEY (Player_ID));
-INSERT INTO vx_packs VALUES (0, 'Red 01'), (1, 'Blue 01');
+INSERT INTO vx_packs VALUES (0, 'Red 01'), (1, 'Blue 01'), (2, 'Yellow 01');
 INSERT INTO vx_game_stats
     SELECT seq, CURRENT_DATE - INTERVAL 1 DAY + INTERVAL 14 HOUR + INTERVAL seq * 40 MINUTE
     FROM seq_1_to_6;
 -- 40 hits per pack and game, 8 on each tested zone.
 INSERT INTO vx_player_event_log
     SELECT g.seq, p.seq, ELT(1 + k.seq MOD 5, 14, 15, 16, 17, IF(p.seq = 1, $back_type, 20))
-    FROM seq_1_to_6 g, seq_0_to_1 p, seq_1_to_40 k;
+    FROM seq_1_to_6 g, seq_0_to_2 p, seq_1_to_40 k;
 SQL
 done
 
@@ -59,6 +64,7 @@ settings() {  # settings KIND DATABASE: the XDG_CONFIG_HOME of KIND
     echo "$work/config-$1"
 }
 settings dead qt_nightly_dead >/dev/null
+settings weak qt_nightly_weak >/dev/null
 settings clean qt_nightly_clean >/dev/null
 settings down qt_nightly_clean >/dev/null
 # The examples name the program as installed: on the PATH, or /usr/bin.
@@ -84,7 +90,7 @@ cron_command=$(sed -E 's/^ *([^ ]+ +){5}//' <<<"$cron_line")
 unescaped=${cron_command//\\%/}
 check "cron line: every % escaped" test "${unescaped//[^%]/}" = ""
 cron_command=${cron_command//\\%/%}
-for kind in dead clean down; do
+for kind in dead weak clean down; do
     example "$kind" sh -c "$cron_command" >"$work/cron-$kind.mail" 2>&1 || true
 done
 check "cron, dead sensor: mails the digest alone" python3 - "$work/cron-dead.mail" <<'PY'
@@ -93,6 +99,14 @@ lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
 assert lines[0].startswith("Dead sensors (silent in 5 games"), lines
 assert any(l.startswith("Blue 01: back silent in 6 games since ") for l in lines), lines
 assert not any("hits on the whole pack" in l for l in lines), lines
+PY
+check "cron, weak sensor: mails the weak sensors alone" python3 - "$work/cron-weak.mail" <<'PY'
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+assert lines[0].startswith("Weak sensors (below 50% of the zone's median share"), lines
+assert lines[1].startswith("Blue 01: back 5.0% of the pack's hits, the packs' median 20.0% ("), lines
+assert lines[2] == "No other sensor is weak (14 sensors).", lines
+assert len(lines) == 3, lines
 PY
 check "cron, clean database: mails nothing" test ! -s "$work/cron-clean.mail"
 check "cron, server down: mails the status and the reason" python3 - "$work/cron-down.mail" <<'PY'
@@ -113,7 +127,7 @@ cat >"$work/bin/mail" <<MAIL
 { echo "Subject: \$2"; cat; } >"$work/mail-\$kind"
 MAIL
 chmod +x "$work/bin/mail"
-for kind in dead clean down; do
+for kind in dead weak clean down; do
     # The script writes /var/tmp/quarnel.txt: here a folder of ours.
     sed "s|/var/tmp/|$work/|g" "$work/quarnel-nightly" >"$work/nightly-$kind"
     example "$kind" kind=$kind sh "$work/nightly-$kind" >"$work/script-$kind.out" 2>&1 || true
@@ -124,6 +138,13 @@ lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
 assert lines[0] == "Subject: Dead sensors", lines
 assert lines[1].startswith("Dead sensors (silent in 5 games"), lines
 assert not any("hits on the whole pack" in l for l in lines), lines
+PY
+check "manual's script, weak sensor: mails the weak sensors" python3 - "$work/mail-weak" <<'PY'
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+assert lines[0] == "Subject: Weak sensors", lines
+assert lines[1].startswith("Weak sensors (below 50%"), lines
+assert lines[2].startswith("Blue 01: back "), lines
 PY
 check "manual's script, clean database: mails nothing" test ! -e "$work/mail-clean"
 check "manual's script, server down: mails the failure" python3 - "$work/mail-down" <<'PY'
@@ -164,6 +185,9 @@ run_service() {  # run_service KIND
 status=0
 run_service dead || status=$?
 check "service, dead sensor: fails with 3" test "$status" -eq 3
+status=0
+run_service weak || status=$?
+check "service, weak sensor: fails with 4" test "$status" -eq 4
 long=$(wc -c <"$work/quarnel-findings.json")
 status=0
 run_service clean || status=$?
@@ -195,5 +219,5 @@ else
     echo "no systemd-analyze: the units' check is left out"
 fi
 
-sql -e "DROP DATABASE qt_nightly_dead; DROP DATABASE qt_nightly_clean"
+sql -e "DROP DATABASE qt_nightly_dead; DROP DATABASE qt_nightly_weak; DROP DATABASE qt_nightly_clean"
 checks_done

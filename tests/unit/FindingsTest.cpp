@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "app/RunDriver.h"
@@ -260,64 +262,92 @@ TEST_P(FindingsTest, PackWhoseFirstGameFailedIsNotListed)
               std::string::npos);
 }
 
-// A document written as the packs end is the document of the whole run,
-// byte for byte, and a pack's lines are out before the next pack is read,
-// its no-hit games no longer held.
-TEST_P(FindingsTest, DocumentsStreamPackByPack)
+// A document written by a run is the document of the whole run, byte for
+// byte, with the lines of a pack's no-hit games put aside in a temporary
+// file (in memory when none can be made) as the pack ends: the findings no
+// longer hold them, and nothing is written before the scans end, when the
+// shares are known. Pack 0 has enough no-hit games to fill several blocks.
+TEST_P(FindingsTest, DocumentsWaitForTheScansWithNoHitGamesPutAside)
 {
+    std::vector<Game> many;
+    for (int id = 1; id <= 1500; ++id)
+        many.push_back({id, {0, 4, 0, 0, 0}});
+    many.push_back({1501, {1, 4, 0, 0, 0}});
+    const std::string folder = ::testing::TempDir() + "findings-spool";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* name;
+        std::string tmpdir;
+        bool onDisk;
+    };
+    const Case cases[] = {{"temporary file", folder, true},
+                          {"no temporary folder", folder + "/missing", false}};
     for (const OutputFormat format : {OutputFormat::json, OutputFormat::csv}) {
-        SCOPED_TRACE(format == OutputFormat::json ? "json" : "csv");
-        setGames(0, {{1, {0, 4, 0, 0, 0}}, {2, {1, 4, 0, 0, 0}}});
-        setGames(1, {{3, {0, 0, 0, 0, 9}}});
-        setGames(2, {{4, {0, 4, 0, 0, 0}}});
-        findings = Findings();
-        findings.facts.deadAfter = 2;
-        ASSERT_EQ(run(), "");
-        findings.facts.complete = true;
-        const std::string whole = findingsDocument(format, findings);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(format == OutputFormat::json ? "json, " : "csv, ") + c.name);
+            setGames(0, many);
+            setGames(1, {{3, {0, 0, 0, 0, 9}}});
+            setGames(2, {{4, {0, 4, 0, 0, 0}}});
+            findings = Findings();
+            findings.facts.deadAfter = 2;
+            ASSERT_EQ(run(), "");
+            findings.facts.complete = true;
+            const std::string whole = findingsDocument(format, findings);
 
-        struct Lines final : LineSink {
-            std::string text;
-            void appendLine(std::string_view line) override
-            {
-                text.append(line).append("\n");
-            }
-        } streamed;
-        findings = Findings(format == OutputFormat::json ? NoHitGames::untilPackEnded
-                                                         : NoHitGames::dropped);
-        findings.facts.deadAfter = 2;
-        DocumentWriter writer(format, streamed);
-        findings.setPackEnded([&](const PackFindings& pack) { writer.pack(findings, pack); });
-        std::string beforePackTwo;
-        std::size_t noHitGamesHeld = 99;
-        // The first row of pack 2: packs 0 and 1 have ended.
-        const long packTwoStarts = eventLog() ? 5 + 6 + 10 + 1 : 2 + 1 + 1;
-        view.onRow = [&](RecordingView& v) {
-            if (v.rowsRead != packTwoStarts)
-                return;
-            beforePackTwo = streamed.text;
-            noHitGamesHeld = 0;
-            for (const PackFindings& pack : findings.packs())
-                noHitGamesHeld += pack.noHitGames.size();
-        };
-        view.rowsRead = 0;
-        ASSERT_EQ(run(), "");
-        view.onRow = nullptr;
-        findings.facts.complete = true;
-        writer.finish(findings);
-        EXPECT_EQ(streamed.text, whole);
-        EXPECT_EQ(noHitGamesHeld, 0u);
-        // Both packs' lines, the second's last line held for what follows.
-        EXPECT_NE(beforePackTwo.find(format == OutputFormat::json ? "\"game\": 2," : "\n0,"),
-                  std::string::npos)
-            << beforePackTwo;
-        EXPECT_NE(beforePackTwo.find(format == OutputFormat::json ? "\"pack\": 1," : "\n1,"),
-                  std::string::npos)
-            << beforePackTwo;
-        EXPECT_EQ(beforePackTwo.find(format == OutputFormat::json ? "\"pack\": 2," : "\n2,"),
-                  std::string::npos)
-            << beforePackTwo;
-        view.lines.clear();
+            struct Lines final : LineSink {
+                std::string text;
+                void appendLine(std::string_view line) override
+                {
+                    text.append(line).append("\n");
+                }
+            } streamed;
+            ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
+            findings = Findings(format == OutputFormat::json ? NoHitGames::untilPackEnded
+                                                             : NoHitGames::dropped);
+            findings.facts.deadAfter = 2;
+            auto writer = std::make_unique<DocumentWriter>(format, streamed);
+            findings.setPackEnded([&](const PackFindings& pack) { writer->packEnded(pack); });
+            std::optional<std::string> beforePackTwo;
+            std::size_t noHitGamesHeld = 99;
+            bool spoolOnDisk = false;
+            // The first row of pack 2: packs 0 and 1 have ended.
+            const long packTwoStarts = eventLog() ? 1501 * 5 + 1 + 10 + 1 : 1501 + 1 + 1;
+            view.onRow = [&](RecordingView& v) {
+                if (v.rowsRead != packTwoStarts)
+                    return;
+                beforePackTwo = streamed.text;
+                noHitGamesHeld = 0;
+                for (const PackFindings& pack : findings.packs())
+                    noHitGamesHeld += pack.noHitGames.size();
+                // The anonymous file under TMPDIR holds the lines.
+                for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+                    std::error_code error;
+                    const std::string target = std::filesystem::read_symlink(entry, error);
+                    spoolOnDisk |= target.starts_with(folder + "/") &&
+                                   target.ends_with("(deleted)");
+                }
+            };
+            view.rowsRead = 0;
+            ASSERT_EQ(run(), "");
+            ::unsetenv("TMPDIR");
+            view.onRow = nullptr;
+            findings.facts.complete = true;
+            writer->finish(findings);
+            EXPECT_EQ(streamed.text, whole);
+            EXPECT_EQ(noHitGamesHeld, 0u);
+            EXPECT_EQ(beforePackTwo, "");
+            EXPECT_EQ(spoolOnDisk, c.onDisk && format == OutputFormat::json);
+            // Pack 1's front: none of its 9 hits where the others' front
+            // takes 6004 of 6005 and 4 of 4.
+            EXPECT_NE(whole.find(format == OutputFormat::json
+                                     ? "\"share\": 0, \"peer_share\": 0.9998334721065778, "
+                                       "\"weak\": true}"
+                                     : ",false,0,0.9998334721065778,true\r\n"),
+                      std::string::npos)
+                << whole.substr(0, 2000);
+            view.lines.clear();
+            writer.reset();
+        }
     }
 }
 

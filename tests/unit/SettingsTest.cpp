@@ -55,6 +55,7 @@ void expectFactoryValues(const Settings& settings)
     EXPECT_EQ(settings.connectTimeout, 10);
     EXPECT_EQ(settings.readTimeout, 300);
     EXPECT_EQ(settings.deadAfter, 5);
+    EXPECT_EQ(settings.weakBelow, 50);
     EXPECT_EQ(settings.report.protocol, "mysql");
     EXPECT_EQ(settings.report.host, "localhost");
     EXPECT_EQ(settings.report.threshold, 30);
@@ -76,9 +77,10 @@ TEST_F(SettingsTest, ReadsEachKeyAndKeepsTheFactoryValueOfAMissingOne)
         "[HitTableSettings]\nDatabase=\"D:\\\\Games\\\\Hits.GDB\"\n"
         "[EmbeddedMySQL]\nDataDir=/srv/arena\n"
         "[Network]\nReadTimeout=86400\n"
-        "[findings]\ndeadafter=999999\n"
+        "[findings]\ndeadafter=999999\nweakbelow=99\n"
         "[Report]\nProtocol=firebird-2.0\nHost=[::1]/3051\nThreshold=999999\n"));
     EXPECT_EQ(settings.deadAfter, 999999);
+    EXPECT_EQ(settings.weakBelow, 99);
     EXPECT_EQ(settings.report.protocol, "firebird-2.0");
     EXPECT_EQ(settings.report.host, "[::1]/3051");
     EXPECT_TRUE(settings.report.hostGiven);
@@ -182,6 +184,10 @@ TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
          "2: [Findings] DeadAfter must be a whole number of games from 1 to 999999, not '0'."},
         {"[Findings]\nDeadAfter=1000000\n", "2: [Findings] DeadAfter must be a whole number"},
         {"[Findings]\nDeadAfter=5 games\n", "2: [Findings] DeadAfter must be a whole number"},
+        {"[Findings]\nWeakBelow=0\n",
+         "2: [Findings] WeakBelow must be a whole number of percent from 1 to 99, not '0'."},
+        {"[Findings]\nWeakBelow=100\n", "2: [Findings] WeakBelow must be a whole number"},
+        {"[Findings]\nWeakBelow=50%\n", "2: [Findings] WeakBelow must be a whole number"},
         {"[Report]\nThreshold=0\n",
          "2: [Report] Threshold must be a whole number of hits from 1 to 999999, not '0'."},
         {"[Report]\nThreshold=1000000\n", "2: [Report] Threshold must be a whole number"},
