@@ -13,6 +13,7 @@
 #include "ErrorBox.h"
 #include "SensorMap.h"
 #include "SignalWatcher.h"
+#include "WindowPlacement.h"
 #include "gamedb/Error.h"
 #include "gamedb/MessageText.h"
 #include "scan/ScanPackHits.h"
@@ -167,7 +168,8 @@ void WindowFindings::attach(QWidget& form, QWidget& topPanel, QPlainTextEdit& pa
 {
     form_ = &form;
     pane_ = &pane;
-    map_ = new SensorMap(&form);
+    topPanel_ = &topPanel;
+    map_ = new SensorMap(locale_, &form);
     connect(map_, &SensorMap::packActivated, this, &WindowFindings::showPackLines);
 
     QPushButton* mapButton =
@@ -199,7 +201,7 @@ void WindowFindings::runStarting(std::string host, std::string protocol, std::in
     if (saveButton_)
         saveButton_->setEnabled(false);
     if (map_)
-        map_->clear();
+        map_->runStarting(findings_);
 }
 
 RunView& WindowFindings::view(RunView& relay)
@@ -241,7 +243,8 @@ void WindowFindings::takeSnapshot()
         return;
     packStarts_ = std::move(snapshot->packStarts);
     if (map_)
-        map_->showFindings(snapshot->findings, locale_);
+        map_->showFindings(snapshot->findings,
+                           {RunProgress::Stage::running, static_cast<int>(packStarts_.size())});
 }
 
 void WindowFindings::linesShown(const QString& lines)
@@ -272,8 +275,12 @@ void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, 
     // The run thread is done with the findings: no copy needed.
     if (feed_)
         packStarts_ = feed_->packStarts;
+    // A run the operator ended at once was stopped, whatever failed after.
+    const RunProgress::Stage stage = facts.complete          ? RunProgress::Stage::complete
+                                     : failure && !endedNow ? RunProgress::Stage::failed
+                                                            : RunProgress::Stage::stopped;
     if (map_)
-        map_->showFindings(findings_, locale_);
+        map_->showFindings(findings_, {stage, static_cast<int>(packStarts_.size())});
 }
 
 std::string WindowFindings::reportDocument(OutputFormat format) const
@@ -325,6 +332,12 @@ void WindowFindings::showMap()
 {
     if (!map_)
         return;
+    // Placed afresh at each opening: the main window may have moved.
+    if (!map_->isVisible() && form_ && topPanel_) {
+        const QSize wanted = map_->sizeHint();
+        placeBeside(*map_, wanted, QSize(wanted.width(), map_->sizeForRows(8).height()), *form_,
+                    *topPanel_);
+    }
     map_->show();
     map_->raise();
     map_->activateWindow();
