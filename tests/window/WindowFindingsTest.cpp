@@ -84,6 +84,9 @@ private slots:
         QTRY_VERIFY(map->isVisible());
         QVERIFY(map->isWindow());
         QCOMPARE(map->windowModality(), Qt::NonModal);
+        // A screen reader names the map's table, the pane and the progress bar.
+        for (const char* name : {"sensors", "Memo1", "ProgressBar1"})
+            QVERIFY2(!control<QWidget>(form, name).accessibleName().isEmpty(), name);
         // Within the screen, off the window's controls.
         const QWidget& controls = control<QWidget>(form, "TopPanel");
         QVERIFY(form.screen()->availableGeometry().contains(map->frameGeometry()));
