@@ -202,11 +202,13 @@ QSize SensorMap::sizeForRows(int rows) const
         labels = std::max(labels, metrics.horizontalAdvance(
                                       model_->index(row, 0).data().toString()));
     int columns = labels + cellPadding;
-    for (int column = 1; column < std::max(model_->columnCount(), 6); ++column)
-        columns += std::max(table_->horizontalHeader()->minimumSectionSize(),
-                            metrics.horizontalAdvance(
-                                model_->headerData(column, Qt::Horizontal).toString()) +
-                                cellPadding);
+    // The zones share the width equally: room for the widest label, by the
+    // header's own measure (its font, margins and sort mark).
+    const QHeaderView* header = table_->horizontalHeader();
+    int zone = header->minimumSectionSize();
+    for (int column = 1; column < model_->columnCount(); ++column)
+        zone = std::max(zone, header->sectionSizeHint(column));
+    columns += zone * std::max(model_->columnCount() - 1, 5);
     const int width = margins.left() + margins.right() + frame + columns +
                       table_->verticalScrollBar()->sizeHint().width();
     const int inner = width - margins.left() - margins.right();
