@@ -121,12 +121,15 @@ public:
     bool stopRequested() override
     {
         const bool stop = relay_.stopRequested();
+        if (stop && !stopped)
+            packsAtStop = static_cast<int>(packStarts.size());
         stopped = stopped || stop;
         return stop;
     }
     void clearStopRequest() override
     {
         stopped = false;
+        packsAtStop = 0;
         relay_.clearStopRequest();
     }
     // The map follows the pane: both are fed at the run's event points.
@@ -148,6 +151,9 @@ public:
     std::string text;
     std::vector<std::pair<int, std::int64_t>> packStarts;
     bool stopped = false;
+    // The packs begun when the stop was taken: the run goes on through the
+    // rest of the loop without reading them.
+    int packsAtStop = 0;
 
 private:
     WindowFindings& owner_;
@@ -279,8 +285,22 @@ void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, 
     const RunProgress::Stage stage = facts.complete          ? RunProgress::Stage::complete
                                      : failure && !endedNow ? RunProgress::Stage::failed
                                                             : RunProgress::Stage::stopped;
+    // A stopped run goes on through the loop without reading: it stopped in
+    // the last pack it has findings of, as the summary says, or where the
+    // stop came if it had none.
+    int packsStarted = static_cast<int>(packStarts_.size());
+    if (stage == RunProgress::Stage::stopped) {
+        packsStarted = feed_ ? feed_->packsAtStop : 0;
+        if (!findings_.packs().empty()) {
+            const int last = findings_.packs().back().pack;
+            const auto at = std::find_if(packStarts_.begin(), packStarts_.end(),
+                                         [last](const auto& entry) { return entry.first == last; });
+            if (at != packStarts_.end())
+                packsStarted = static_cast<int>(at - packStarts_.begin()) + 1;
+        }
+    }
     if (map_)
-        map_->showFindings(findings_, {stage, static_cast<int>(packStarts_.size())});
+        map_->showFindings(findings_, {stage, packsStarted});
 }
 
 std::string WindowFindings::reportDocument(OutputFormat format) const

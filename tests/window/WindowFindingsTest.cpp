@@ -250,14 +250,19 @@ private slots:
         QTest::addColumn<bool>("complete");
         QTest::addColumn<int>("packs");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("mapEnd");
         const QString box = QStringLiteral("the error box's");
-        QTest::newRow("complete") << 0 << 1 << -1 << true << packCount << QString();
+        QTest::newRow("complete") << 0 << 1 << -1 << true << packCount << QString()
+                                  << "run complete";
         // The run takes the stop at its next event point: in pack 3 or at
         // the first row of pack 4.
-        QTest::newRow("stopped") << 3 * rowsPerPack + 5 << 1 << -1 << false << -1 << QString();
-        QTest::newRow("failed") << 0 << 1 << 3 << false << 4 << box;
+        QTest::newRow("stopped") << 3 * rowsPerPack + 5 << 1 << -1 << false << -1 << QString()
+                                 << "stopped in pack";
+        QTest::newRow("failed") << 0 << 1 << 3 << false << 4 << box
+                                << "ended by an error in pack 4 of 60";
         QTest::newRow("ended now") << 3 * rowsPerPack + 5 << 2 << -1 << false << -1
-                                   << "stopped at once; the summary counts what was read up to then";
+                                   << "stopped at once; the summary counts what was read up to then"
+                                   << "stopped in pack";
     }
 
     void savedRunTellsHowItEnded()
@@ -268,6 +273,7 @@ private slots:
         QFETCH(bool, complete);
         QFETCH(int, packs);
         QFETCH(QString, error);
+        QFETCH(QString, mapEnd);
         auto arena = twoGamesEach();
         if (failingPack >= 0)
             arena->results[packEventsSql(failingPack)].failAt = 40;
@@ -306,6 +312,13 @@ private slots:
         QCOMPARE(document["threshold"].toInt(), 30);
         QCOMPARE(document["dead_after"].toInt(), 5);
         QVERIFY(document["since"].isNull());
+        // The map's headline says the same end; a stopped run, in the last
+        // pack that the document has (the run goes on through the loop
+        // without reading the rest).
+        const QString headline = sensorMap(*form).model().headline();
+        if (mapEnd == QLatin1String("stopped in pack"))
+            mapEnd += QStringLiteral(" %1 of 60").arg(packsSaved);
+        QCOMPARE(headline.section(" · ", -1), mapEnd);
     }
 
     // A run that failed while connecting has no report lines: Save as text
