@@ -34,7 +34,8 @@ for size in "${sizes[@]}"; do
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$displayFile" 2>/dev/null &
     pids+=($!)
     while [[ ! -s $displayFile ]]; do sleep 0.1; done
-    export DISPLAY=:$(cat "$displayFile")
+    DISPLAY=:$(cat "$displayFile")
+    export DISPLAY
     rm -f "$displayFile"
     openbox >/dev/null 2>&1 &
     pids+=($!)
@@ -59,8 +60,9 @@ for size in "${sizes[@]}"; do
     layers=()
     for id in "$window" "$map"; do
         xwd -id "$id" -silent | xwdtopnm >"$work/$id.pnm" 2>/dev/null
-        at=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
-        layers+=("$work/$id.pnm" $at)
+        read -r left top < <(xwininfo -id "$id" |
+            awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+        layers+=("$work/$id.pnm" "$left" "$top")
     done
     out=$root/docs/sensor-map-$size.png
     python3 - "$work/screen.pnm" "${layers[@]}" <<'PY' | pnmtopng >"$out"
