@@ -190,7 +190,7 @@ QSize SensorMap::sizeHint() const
     return sizeForRows(model_->rowCount() > 0 ? model_->rowCount() : packCount);
 }
 
-QSize SensorMap::sizeForRows(int rows) const
+QSize SensorMap::sizeForRows(int rows, bool narrowest) const
 {
     const QMargins margins = layout()->contentsMargins();
     const int spacing = layout()->spacing();
@@ -206,7 +206,7 @@ QSize SensorMap::sizeForRows(int rows) const
     // header's own measure (its font, margins and sort mark).
     const QHeaderView* header = table_->horizontalHeader();
     int zone = header->minimumSectionSize();
-    for (int column = 1; column < model_->columnCount(); ++column)
+    for (int column = 1; column < model_->columnCount() && !narrowest; ++column)
         zone = std::max(zone, header->sectionSizeHint(column));
     columns += zone * std::max(model_->columnCount() - 1, 5);
     const int width = margins.left() + margins.right() + frame + columns +

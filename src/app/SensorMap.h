@@ -41,8 +41,9 @@ public:
     // The rows in the order shown.
     const SensorMapOrder& order() const { return *order_; }
 
-    // Room for its headline, legend, columns and `rows` rows.
-    QSize sizeForRows(int rows) const;
+    // Room for its headline, legend, columns and `rows` rows; `narrowest`:
+    // the zones' labels may be cut short, their cells still show whole.
+    QSize sizeForRows(int rows, bool narrowest = false) const;
     // Room for its rows, or for a full run's packs before a run.
     QSize sizeHint() const override;
 

@@ -192,8 +192,9 @@ QVariant SensorMapModel::data(const QModelIndex& index, int role) const
 
 QVariant SensorMapModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= columnCount())
+    // The tooltip is the label whole, where the map is too narrow for it.
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) ||
+        section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section == 0)
         return tr("Pack");

@@ -354,9 +354,9 @@ void WindowFindings::showMap()
         return;
     // Placed afresh at each opening: the main window may have moved.
     if (!map_->isVisible() && form_ && topPanel_) {
-        const QSize wanted = map_->sizeHint();
-        placeBeside(*map_, wanted, QSize(wanted.width(), map_->sizeForRows(8).height()), *form_,
-                    *topPanel_);
+        // Beside the window rather than over it, with its labels cut short
+        // if need be.
+        placeBeside(*map_, map_->sizeHint(), map_->sizeForRows(8, true), *form_, *topPanel_);
     }
     map_->show();
     map_->raise();
