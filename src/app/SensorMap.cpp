@@ -1,11 +1,17 @@
 #include "SensorMap.h"
 
-#include <QFontMetrics>
 #include <QHeaderView>
-#include <algorithm>
 #include <QKeyEvent>
-#include <QTableWidget>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "scan/RunState.h"
 
 namespace quarnel {
 
@@ -14,132 +20,216 @@ namespace {
 // Room around a cell's text.
 constexpr int cellPadding = 16;
 
-// The Okabe-Ito colours, told apart with every common colour-vision
-// deficiency; the text on them is black, so a dark palette changes nothing.
-QColor stateColour(SensorState state)
-{
-    switch (state) {
-    case SensorState::dead: return QColor(0xD5, 0x5E, 0x00);    // vermillion
-    case SensorState::weak: return QColor(0xCC, 0x79, 0xA7);    // reddish purple
-    case SensorState::silent: return QColor(0xF0, 0xE4, 0x42);  // yellow
-    case SensorState::fine: return QColor(0x56, 0xB4, 0xE9);    // sky blue
-    case SensorState::noGames: break;
+// A selected cell keeps its state's colour, which is what it tells, and
+// shows the selection by a frame: dark outside, light inside, so that it
+// shows on every colour.
+class SelectionFrame final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem plain(option);
+        const bool selected = option.state & QStyle::State_Selected;
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QStyledItemDelegate::paint(painter, plain, index);
+        if (!selected)
+            return;
+        painter->save();
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(Qt::black, 2));
+        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        painter->setPen(QPen(Qt::white, 1));
+        painter->drawRect(QRectF(option.rect).adjusted(2.5, 2.5, -2.5, -2.5));
+        painter->restore();
     }
-    return QColor(0xBB, 0xBB, 0xBB);  // grey
+};
+
+QString legendText()
+{
+    QStringList entries;
+    for (const LegendEntry& entry : SensorMapModel::legend())
+        entries << QStringLiteral("<span style=\"background-color:%1; color:black\">"
+                                  "&nbsp;%2&nbsp;</span>&nbsp;%3")
+                       .arg(entry.colour.name(), entry.mark,
+                            entry.meaning.toHtmlEscaped().replace(QLatin1Char(' '),
+                                                                  QStringLiteral("&nbsp;")));
+    entries << SensorMap::tr("The&nbsp;number:&nbsp;games&nbsp;silent&nbsp;since&nbsp;the&nbsp;"
+                             "last&nbsp;hit.");
+    return entries.join(QStringLiteral(" &nbsp; "));
+}
+
+QString legendWords()
+{
+    QStringList entries;
+    for (const LegendEntry& entry : SensorMapModel::legend())
+        entries << entry.mark + QLatin1Char(' ') + entry.meaning;
+    entries << SensorMap::tr("The number: games silent since the last hit.");
+    return entries.join(QStringLiteral("; "));
 }
 
 }  // namespace
 
-SensorMap::SensorMap(QWidget* parent) : QWidget(parent, Qt::Window)
+SensorMap::SensorMap(const UserLocale& locale, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      model_(new SensorMapModel(locale, this)),
+      order_(new SensorMapOrder(*model_, this)),
+      headline_(new QLabel(this)),
+      legend_(new QLabel(legendText(), this)),
+      table_(new QTableView(this))
 {
     setWindowTitle(tr("Sensor map"));
-    table_ = new QTableWidget(this);
+    headline_->setObjectName(QStringLiteral("headline"));
+    headline_->setWordWrap(true);
+    headline_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont bold = headline_->font();
+    bold.setBold(true);
+    headline_->setFont(bold);
+    legend_->setObjectName(QStringLiteral("legend"));
+    legend_->setWordWrap(true);
+    legend_->setTextFormat(Qt::RichText);
+    legend_->setAccessibleName(tr("Legend"));
+    legend_->setAccessibleDescription(legendWords());
+
+    table_->setObjectName(QStringLiteral("sensors"));
+    table_->setAccessibleName(tr("Sensors by pack"));
+    table_->setModel(order_);
+    table_->setItemDelegate(new SelectionFrame(table_));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Sized by hand as cells change: sizing to contents measures every cell
-    // at every change.
+    table_->setWordWrap(false);
+    table_->verticalHeader()->hide();
+    // Fixed rows: sizing rows to contents measures every cell at every change.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionsClickable(true);
+    header->setMinimumSectionSize(
+        table_->fontMetrics().horizontalAdvance(QStringLiteral("\u2716 999")) + cellPadding);
+    connect(header, &QHeaderView::sectionClicked, this, &SensorMap::sortByHeader);
+    // The pack column follows its labels; the rest share what is left.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (model_->columnCount() > 0)
+            table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    });
     table_->installEventFilter(this);
-    connect(table_, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int /*column*/) { activate(row); });
+    connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        emit packActivated(index.data(SensorMapModel::PackRole).toInt());
+    });
+
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(table_);
-    resize(520, 640);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(headline_);
+    layout->addWidget(legend_);
+    layout->addWidget(table_, 1);
+    sortWorstFirst();
+    showHeadline();
 }
 
 QString SensorMap::stateMark(SensorState state)
 {
-    switch (state) {
-    case SensorState::dead: return QStringLiteral("\u2716");    // heavy cross
-    case SensorState::weak: return QStringLiteral("\u25BC");    // down-pointing triangle
-    case SensorState::silent: return QStringLiteral("!");
-    case SensorState::fine: return QStringLiteral("\u2713");    // check mark
-    case SensorState::noGames: break;
-    }
-    return QStringLiteral("\u2013");  // en dash
+    return SensorMapModel::stateMark(state);
 }
 
 void SensorMap::clear()
 {
-    rowSources_.clear();
-    table_->clear();
-    table_->setRowCount(0);
-    table_->setColumnCount(0);
+    model_->clear();
+    sortWorstFirst();
+    showHeadline();
 }
 
-void SensorMap::showFindings(const Findings& findings, const UserLocale& locale)
+void SensorMap::runStarting(const Findings& findings)
 {
-    const auto& packs = findings.packs();
-    const int current = table_->currentRow();
-    table_->setRowCount(static_cast<int>(packs.size()));
-    if (rowSources_.size() > packs.size())
-        rowSources_.resize(packs.size());
-    if (!packs.empty() && table_->columnCount() != static_cast<int>(packs[0].sensors.size())) {
-        QStringList zones;
-        for (const SensorFindings& sensor : packs[0].sensors)
-            zones << QString::fromUtf8(sensor.zone.data(), static_cast<qsizetype>(sensor.zone.size()));
-        table_->setColumnCount(static_cast<int>(zones.size()));
-        table_->setHorizontalHeaderLabels(zones);
-        table_->resizeColumnsToContents();
+    model_->clear();
+    model_->showFindings(findings, {});
+    sortWorstFirst();
+    showHeadline();
+}
+
+void SensorMap::showFindings(const Findings& findings, RunProgress progress)
+{
+    model_->showFindings(findings, progress);
+    showHeadline();
+}
+
+void SensorMap::showHeadline()
+{
+    headline_->setText(model_->headline());
+    headline_->setAccessibleName(headline_->text());
+}
+
+void SensorMap::sortWorstFirst()
+{
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSortIndicatorShown(false);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    order_->sortWorstFirst();
+}
+
+void SensorMap::sortByHeader(int column)
+{
+    // The header has flipped its indicator already; a first click sorts
+    // worst first, or in the run's order for the pack column.
+    QHeaderView* header = table_->horizontalHeader();
+    Qt::SortOrder order = header->sortIndicatorOrder();
+    if (order_->worstFirst() || order_->sortColumn() != column) {
+        order = Qt::AscendingOrder;
+        header->setSortIndicator(column, order);
     }
+    header->setSortIndicatorShown(true);
+    order_->sortByColumn(column, order);
+}
+
+QSize SensorMap::sizeHint() const
+{
+    return sizeForRows(model_->rowCount() > 0 ? model_->rowCount() : packCount);
+}
+
+QSize SensorMap::sizeForRows(int rows, bool narrowest) const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    const int frame = 2 * table_->frameWidth();
+    // Before a run the columns are unknown: room for a pack and five zones.
     const QFontMetrics metrics(table_->font());
-    for (int row = 0; row < static_cast<int>(packs.size()); ++row) {
-        const PackFindings& pack = packs[row];
-        // A row changes only with a game walked: during a run, the row of
-        // the pack being read. Refilling the others would cost the window
-        // far more than the run's rows.
-        const RowSource source{pack.pack, pack.games, findings.facts.deadAfter};
-        if (row < static_cast<int>(rowSources_.size()) && rowSources_[row] == source)
-            continue;
-        // A new header costs the header a look at every label.
-        if (row >= static_cast<int>(rowSources_.size()) || rowSources_[row].pack != pack.pack) {
-            auto* header = new QTableWidgetItem(QString::fromStdString(pack.label));
-            header->setData(Qt::UserRole, pack.pack);
-            table_->setVerticalHeaderItem(row, header);
-        }
-        rowSources_.resize(std::max(rowSources_.size(), static_cast<std::size_t>(row) + 1));
-        rowSources_[row] = source;
-        for (int column = 0; column < static_cast<int>(pack.sensors.size()); ++column) {
-            const SensorFindings& sensor = pack.sensors[column];
-            const SensorState state = sensorState(findings, pack, sensor);
-            auto* cell = new QTableWidgetItem(stateMark(state) + QLatin1Char(' ') +
-                                              QString::number(sensor.silentGames));
-            cell->setTextAlignment(Qt::AlignCenter);
-            cell->setBackground(stateColour(state));
-            cell->setForeground(Qt::black);
-            cell->setData(Qt::UserRole, static_cast<int>(state));
-            cell->setToolTip(
-                QString::fromStdString(describeSensor(findings, pack, sensor, locale)));
-            const int width = metrics.horizontalAdvance(cell->text()) + cellPadding;
-            if (table_->columnWidth(column) < width)
-                table_->setColumnWidth(column, width);
-            table_->setItem(row, column, cell);
-        }
-    }
-    if (current >= 0 && current < table_->rowCount())
-        table_->setCurrentCell(current, std::max(table_->currentColumn(), 0));
+    int labels = metrics.horizontalAdvance(QStringLiteral("Yellow 15"));
+    for (int row = 0; row < model_->rowCount(); ++row)
+        labels = std::max(labels, metrics.horizontalAdvance(
+                                      model_->index(row, 0).data().toString()));
+    int columns = labels + cellPadding;
+    // The zones share the width equally: room for the widest label, by the
+    // header's own measure (its font, margins and sort mark).
+    const QHeaderView* header = table_->horizontalHeader();
+    int zone = header->minimumSectionSize();
+    for (int column = 1; column < model_->columnCount() && !narrowest; ++column)
+        zone = std::max(zone, header->sectionSizeHint(column));
+    columns += zone * std::max(model_->columnCount() - 1, 5);
+    const int width = margins.left() + margins.right() + frame + columns +
+                      table_->verticalScrollBar()->sizeHint().width();
+    const int inner = width - margins.left() - margins.right();
+    const int tableHeight = frame + table_->horizontalHeader()->sizeHint().height() +
+                            rows * table_->verticalHeader()->defaultSectionSize();
+    const int height = margins.top() + margins.bottom() + headline_->heightForWidth(inner) +
+                       spacing + legend_->heightForWidth(inner) + spacing + tableHeight;
+    return {width, height};
 }
 
 bool SensorMap::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && table_->currentRow() >= 0) {
-            activate(table_->currentRow());
+        const QModelIndex current = table_->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+            emit packActivated(current.data(SensorMapModel::PackRole).toInt());
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void SensorMap::activate(int row)
-{
-    if (const QTableWidgetItem* header = table_->verticalHeaderItem(row))
-        emit packActivated(header->data(Qt::UserRole).toInt());
 }
 
 }  // namespace quarnel

@@ -13,6 +13,7 @@
 #include "ErrorBox.h"
 #include "SensorMap.h"
 #include "SignalWatcher.h"
+#include "WindowPlacement.h"
 #include "gamedb/Error.h"
 #include "gamedb/MessageText.h"
 #include "scan/ScanPackHits.h"
@@ -120,12 +121,15 @@ public:
     bool stopRequested() override
     {
         const bool stop = relay_.stopRequested();
+        if (stop && !stopped)
+            packsAtStop = static_cast<int>(packStarts.size());
         stopped = stopped || stop;
         return stop;
     }
     void clearStopRequest() override
     {
         stopped = false;
+        packsAtStop = 0;
         relay_.clearStopRequest();
     }
     // The map follows the pane: both are fed at the run's event points.
@@ -147,6 +151,9 @@ public:
     std::string text;
     std::vector<std::pair<int, std::int64_t>> packStarts;
     bool stopped = false;
+    // The packs begun when the stop was taken: the run goes on through the
+    // rest of the loop without reading them.
+    int packsAtStop = 0;
 
 private:
     WindowFindings& owner_;
@@ -167,7 +174,8 @@ void WindowFindings::attach(QWidget& form, QWidget& topPanel, QPlainTextEdit& pa
 {
     form_ = &form;
     pane_ = &pane;
-    map_ = new SensorMap(&form);
+    topPanel_ = &topPanel;
+    map_ = new SensorMap(locale_, &form);
     connect(map_, &SensorMap::packActivated, this, &WindowFindings::showPackLines);
 
     QPushButton* mapButton =
@@ -199,7 +207,7 @@ void WindowFindings::runStarting(std::string host, std::string protocol, std::in
     if (saveButton_)
         saveButton_->setEnabled(false);
     if (map_)
-        map_->clear();
+        map_->runStarting(findings_);
 }
 
 RunView& WindowFindings::view(RunView& relay)
@@ -241,7 +249,8 @@ void WindowFindings::takeSnapshot()
         return;
     packStarts_ = std::move(snapshot->packStarts);
     if (map_)
-        map_->showFindings(snapshot->findings, locale_);
+        map_->showFindings(snapshot->findings,
+                           {RunProgress::Stage::running, static_cast<int>(packStarts_.size())});
 }
 
 void WindowFindings::linesShown(const QString& lines)
@@ -272,8 +281,26 @@ void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, 
     // The run thread is done with the findings: no copy needed.
     if (feed_)
         packStarts_ = feed_->packStarts;
+    // A run the operator ended at once was stopped, whatever failed after.
+    const RunProgress::Stage stage = facts.complete          ? RunProgress::Stage::complete
+                                     : failure && !endedNow ? RunProgress::Stage::failed
+                                                            : RunProgress::Stage::stopped;
+    // A stopped run goes on through the loop without reading: it stopped in
+    // the last pack it has findings of, as the summary says, or where the
+    // stop came if it had none.
+    int packsStarted = static_cast<int>(packStarts_.size());
+    if (stage == RunProgress::Stage::stopped) {
+        packsStarted = feed_ ? feed_->packsAtStop : 0;
+        if (!findings_.packs().empty()) {
+            const int last = findings_.packs().back().pack;
+            const auto at = std::find_if(packStarts_.begin(), packStarts_.end(),
+                                         [last](const auto& entry) { return entry.first == last; });
+            if (at != packStarts_.end())
+                packsStarted = static_cast<int>(at - packStarts_.begin()) + 1;
+        }
+    }
     if (map_)
-        map_->showFindings(findings_, locale_);
+        map_->showFindings(findings_, {stage, packsStarted});
 }
 
 std::string WindowFindings::reportDocument(OutputFormat format) const
@@ -325,6 +352,12 @@ void WindowFindings::showMap()
 {
     if (!map_)
         return;
+    // Placed afresh at each opening: the main window may have moved.
+    if (!map_->isVisible() && form_ && topPanel_) {
+        // Beside the window rather than over it, with its labels cut short
+        // if need be.
+        placeBeside(*map_, map_->sizeHint(), map_->sizeForRows(8, true), *form_, *topPanel_);
+    }
     map_->show();
     map_->raise();
     map_->activateWindow();

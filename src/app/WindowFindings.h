@@ -100,6 +100,7 @@ private:
     const UserLocale& locale_;
     const std::int32_t deadAfter_;
     QWidget* form_ = nullptr;
+    QWidget* topPanel_ = nullptr;
     QPlainTextEdit* pane_ = nullptr;
     SensorMap* map_ = nullptr;
     QPushButton* saveButton_ = nullptr;

@@ -1,5 +1,8 @@
 #include "SensorStates.h"
 
+#include <cstdint>
+#include <string>
+
 #include "scan/IntegerText.h"
 
 namespace quarnel {
@@ -12,6 +15,15 @@ void appendGames(std::string& out, std::int32_t count)
     out += count == 1 ? " game" : " games";
 }
 
+// "3.3 %" with one decimal in the user's LC_NUMERIC.
+void appendPercent(std::string& out, double part, const UserLocale& locale)
+{
+    const auto tenths = static_cast<std::int64_t>(part * 1000 + 0.5);
+    out += std::to_string(tenths / 10);
+    out += locale.decimalSeparator();
+    out += static_cast<char>('0' + tenths % 10);
+    out += " %";
+}
 
 }  // namespace
 
@@ -52,7 +64,10 @@ std::string describeSensor(const Findings& findings, const PackFindings& pack,
         text += "hit in its last game above the threshold";
     } else {
         text += "silent in the last ";
-        appendGames(text, sensor.silentGames);
+        if (sensor.silentGames == 1)
+            text += "game";
+        else
+            appendGames(text, sensor.silentGames);
         text += " above the threshold, since ";
         appendGameMark(text, *sensor.silentSince, locale);
     }
@@ -72,6 +87,13 @@ std::string describeSensor(const Findings& findings, const PackFindings& pack,
     text += findings.isDead(sensor) ? "Dead: silent in " : "Dead after ";
     appendGames(text, findings.facts.deadAfter);
     text += findings.isDead(sensor) ? " or more in a row." : " in a row.";
+    if (sensor.share && sensor.peerShare) {
+        text += sensor.weak ? " Weak: " : " ";
+        appendPercent(text, *sensor.share, locale);
+        text += " of the pack's hits, where the other packs' median is ";
+        appendPercent(text, *sensor.peerShare, locale);
+        text += ".";
+    }
     return text;
 }
 

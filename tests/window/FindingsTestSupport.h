@@ -1,5 +1,5 @@
 // Helpers of the window's findings tests: the window's controls by name,
-// the sensor map's table and rows, and Save… through its file dialog.
+// the sensor map's model and rows, and Save… through its file dialog.
 #pragma once
 
 #include <QApplication>
@@ -7,7 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -22,20 +22,28 @@ inline void clickGo(QWidget& form)
     QTest::mouseClick(&control<QPushButton>(form, "btnGo"), Qt::LeftButton);
 }
 
-inline QTableWidget& mapTable(QWidget& form)
+inline SensorMap& sensorMap(QWidget& form)
 {
     auto* map = form.findChild<SensorMap*>();
-    if (!map || !map->findChild<QTableWidget*>())
+    if (!map || !map->findChild<QTableView*>())
         qFatal("the window has no sensor map");
-    return *map->findChild<QTableWidget*>();
+    return *map;
 }
 
-inline QStringList rowTexts(const QTableWidget& table, int row)
+// The row's pack label and cells, in the run's order.
+inline QStringList rowTexts(const SensorMapModel& model, int row)
 {
-    QStringList texts{table.verticalHeaderItem(row)->text()};
-    for (int column = 0; column < table.columnCount(); ++column)
-        texts << table.item(row, column)->text();
+    QStringList texts;
+    for (int column = 0; column < model.columnCount(); ++column)
+        texts << model.index(row, column).data().toString();
     return texts;
+}
+
+// Makes the cell of the run's `row` and `column` the map's current one.
+inline void setCurrentCell(SensorMap& map, int row, int column)
+{
+    map.findChild<QTableView*>()->setCurrentIndex(
+        map.order().mapFromSource(map.model().index(row, column)));
 }
 
 // Answers the file dialog of Save… with `filter` and `name`, or cancels it

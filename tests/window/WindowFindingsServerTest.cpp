@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
@@ -47,6 +48,8 @@ private:
     {
         if (sensor["dead"].toBool())
             return SensorState::dead;
+        if (sensor["weak"].toBool())
+            return SensorState::weak;
         if (sensor["silent_games"].toInt() > 0)
             return SensorState::silent;
         return pack["games_above_threshold"].toInt() > 0 ? SensorState::fine
@@ -111,32 +114,44 @@ private slots:
         QCOMPARE(document["dead_after"].toInt(), 2);
         const QJsonArray packs = document["packs"].toArray();
         QVERIFY(!packs.isEmpty());
-        QTableWidget& table = mapTable(form);
-        QCOMPARE(table.rowCount(), packs.size());
-        QSet<SensorState> states;
+        SensorMap& map = sensorMap(form);
+        const SensorMapModel& model = map.model();
+        QCOMPARE(model.rowCount(), packs.size());
+        QMap<SensorState, int> states;
+        int sensorCount = 0;
         for (int row = 0; row < packs.size(); ++row) {
             const QJsonObject pack = packs[row].toObject();
-            QCOMPARE(table.verticalHeaderItem(row)->text(), pack["label"].toString());
+            QCOMPARE(model.index(row, 0).data().toString(), pack["label"].toString());
             const QJsonArray sensors = pack["sensors"].toArray();
-            QCOMPARE(table.columnCount(), sensors.size());
+            QCOMPARE(model.columnCount(), sensors.size() + 1);
             for (int column = 0; column < sensors.size(); ++column) {
                 const QJsonObject sensor = sensors[column].toObject();
-                QCOMPARE(table.horizontalHeaderItem(column)->text(), sensor["zone"].toString());
+                QCOMPARE(model.headerData(column + 1, Qt::Horizontal).toString(),
+                         sensor["zone"].toString());
                 const SensorState state = stateOf(pack, sensor);
-                states << state;
-                const QTableWidgetItem& cell = *table.item(row, column);
-                QCOMPARE(cell.text(), SensorMap::stateMark(state) + " " +
-                                          QString::number(sensor["silent_games"].toInt()));
-                QVERIFY(cell.toolTip().startsWith(pack["label"].toString() + ", " +
-                                                  sensor["zone"].toString() + ": "));
+                ++states[state];
+                ++sensorCount;
+                const QModelIndex cell = model.index(row, column + 1);
+                QCOMPARE(cell.data().toString(), SensorMap::stateMark(state) + " " +
+                                                     QString::number(sensor["silent_games"].toInt()));
+                QVERIFY(cell.data(Qt::ToolTipRole).toString().startsWith(
+                    pack["label"].toString() + ", " + sensor["zone"].toString() + ": "));
             }
         }
+        // The headline counts what the document says.
+        QCOMPARE(model.headline(), QStringLiteral("%1 dead, %2 weak, %3 silent of %4 sensors · "
+                                                  "threshold %5 · dead after 2 games · run complete")
+                                       .arg(states[SensorState::dead])
+                                       .arg(states[SensorState::weak])
+                                       .arg(states[SensorState::silent])
+                                       .arg(sensorCount)
+                                       .arg(threshold));
         if (threshold == 30)
             QVERIFY(states.contains(SensorState::dead) && states.contains(SensorState::fine));
 
         // Enter on a pack with lines puts the caret on its first one: the
         // hit table's packs come in another order than their ids.
-        form.findChild<SensorMap*>()->show();
+        map.show();
         int tried = 0;
         for (int row = packs.size() - 1; row >= 0 && tried < 3; --row) {
             const QJsonObject pack = packs[row].toObject();
@@ -144,8 +159,8 @@ private slots:
             if (games.isEmpty())
                 continue;
             ++tried;
-            table.setCurrentCell(row, 0);
-            QTest::keyClick(&table, Qt::Key_Return);
+            setCurrentCell(map, row, 1);
+            QTest::keyClick(map.findChild<QTableView*>(), Qt::Key_Return);
             const QString line =
                 control<QPlainTextEdit>(form, "Memo1").textCursor().block().text();
             const QString head = pack["label"].toString() + QStringLiteral(": game %1 at ")

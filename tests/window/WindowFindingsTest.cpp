@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -83,6 +84,14 @@ private slots:
         QTRY_VERIFY(map->isVisible());
         QVERIFY(map->isWindow());
         QCOMPARE(map->windowModality(), Qt::NonModal);
+        // A screen reader names the map's table, the pane and the progress bar.
+        for (const char* name : {"sensors", "Memo1", "ProgressBar1"})
+            QVERIFY2(!control<QWidget>(form, name).accessibleName().isEmpty(), name);
+        // Within the screen, off the window's controls.
+        const QWidget& controls = control<QWidget>(form, "TopPanel");
+        QVERIFY(form.screen()->availableGeometry().contains(map->frameGeometry()));
+        QVERIFY(!map->frameGeometry().intersects(
+            QRect(controls.mapToGlobal(QPoint(0, 0)), controls.size())));
         map->close();
         mapButton.click();
         QVERIFY(map->isVisible());
@@ -100,43 +109,62 @@ private slots:
         QStringList firstRowDuringRun;
         bool saveDuringRun = true;
         int rowsAtNextGo = -1;
+        QString headlineDuringRun;
+        QString headlineAtNextGo;
         auto driver = steppedDriver(twoGamesEach(), [&](long row) {
             if (row == 10 * rowsPerPack + 1) {
                 // Longer than the run waits between two hand-overs.
                 std::this_thread::sleep_for(std::chrono::milliseconds(80));
             } else if (row == 12 * rowsPerPack + 1) {
                 onWindowThread(*form, [&] {
-                    QTableWidget& table = mapTable(*form);
-                    rowsDuringRun = table.rowCount();
+                    const SensorMapModel& model = sensorMap(*form).model();
+                    rowsDuringRun = model.rowCount();
                     if (rowsDuringRun > 0)
-                        firstRowDuringRun = rowTexts(table, 0);
+                        firstRowDuringRun = rowTexts(model, 0);
+                    headlineDuringRun = model.headline();
                     saveDuringRun = control<QPushButton>(*form, "btnSave").isEnabled();
                 });
             } else if (row == packCount * rowsPerPack + 1) {
-                onWindowThread(*form, [&] { rowsAtNextGo = mapTable(*form).rowCount(); });
+                onWindowThread(*form, [&] {
+                    rowsAtNextGo = sensorMap(*form).model().rowCount();
+                    headlineAtNextGo = sensorMap(*form).model().headline();
+                });
             }
         });
         form = std::make_unique<TForm1>(Settings{}, loaderFor(driver));
+        SensorMap& map = sensorMap(*form);
+        QCOMPARE(map.model().headline(),
+                 QStringLiteral("Press Go: the map fills while the run reads the packs."));
+        control<QPushButton>(*form, "btnSensorMap").click();
         clickGo(*form);
 
         QVERIFY2(rowsDuringRun >= 10 && rowsDuringRun <= 12, qPrintable(QString::number(rowsDuringRun)));
         QVERIFY(!saveDuringRun);
-        QTableWidget& table = mapTable(*form);
-        QCOMPARE(table.rowCount(), packCount);
-        QCOMPARE(firstRowDuringRun, rowTexts(table, 0));
+        QVERIFY2(headlineDuringRun.contains(QRegularExpression(" · reading pack 1[0-3] of 60$")),
+                 qPrintable(headlineDuringRun));
+        const SensorMapModel& model = map.model();
+        QCOMPARE(model.rowCount(), packCount);
+        QCOMPARE(firstRowDuringRun, rowTexts(model, 0));
         // Front hits in both games: that zone is fine, the other tested
         // zones silent in both, not yet dead (5).
-        const QStringList row = rowTexts(table, 59);
+        const QStringList row = rowTexts(model, 59);
         QCOMPARE(row.front(), QStringLiteral("Pack 59"));
         QCOMPARE(row.count(SensorMap::stateMark(SensorState::silent) + " 2"), 4);
         QCOMPARE(row.count(SensorMap::stateMark(SensorState::fine) + " 0"), row.size() - 5);
-        QVERIFY(table.item(0, 0)->toolTip().startsWith("Pack 0, "));
+        QVERIFY(model.index(0, 1).data(Qt::ToolTipRole).toString().startsWith("Pack 0, "));
+        QCOMPARE(model.headline(), QStringLiteral("0 dead, 0 weak, 240 silent of 300 sensors · "
+                                                  "threshold 30 · dead after 5 games · run complete"));
 
-        // Kept after the run; the next Go starts an empty map.
-        QCOMPARE(table.rowCount(), packCount);
+        // Kept after the run and open across runs; the next Go starts an
+        // empty map.
+        QCOMPARE(model.rowCount(), packCount);
         clickGo(*form);
         QCOMPARE(rowsAtNextGo, 0);
-        QCOMPARE(table.rowCount(), packCount);
+        QVERIFY2(headlineAtNextGo.endsWith(" · reading pack 1 of 60") ||
+                     headlineAtNextGo.endsWith(" · connecting"),
+                 qPrintable(headlineAtNextGo));
+        QCOMPARE(model.rowCount(), packCount);
+        QVERIFY(map.isVisible());
     }
 
     // Enter on a cell shows the first line of the pack's games at the top
@@ -155,13 +183,12 @@ private slots:
         clickGo(form);
         pane.moveCursor(QTextCursor::End);
 
-        SensorMap& map = *form.findChild<SensorMap*>();
+        SensorMap& map = sensorMap(form);
         map.show();
         QVERIFY(QTest::qWaitForWindowExposed(&map));
-        QTableWidget& table = mapTable(form);
         for (const int pack : {30, 0, 59}) {
-            table.setCurrentCell(pack, 1);
-            QTest::keyClick(&table, Qt::Key_Return);
+            setCurrentCell(map, pack, 1);
+            QTest::keyClick(map.findChild<QTableView*>(), Qt::Key_Return);
             const QTextBlock block = pane.textCursor().block();
             QVERIFY2(block.text().startsWith(QStringLiteral("Pack %1:").arg(pack)),
                      qPrintable(block.text()));
@@ -223,14 +250,19 @@ private slots:
         QTest::addColumn<bool>("complete");
         QTest::addColumn<int>("packs");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("mapEnd");
         const QString box = QStringLiteral("the error box's");
-        QTest::newRow("complete") << 0 << 1 << -1 << true << packCount << QString();
+        QTest::newRow("complete") << 0 << 1 << -1 << true << packCount << QString()
+                                  << "run complete";
         // The run takes the stop at its next event point: in pack 3 or at
         // the first row of pack 4.
-        QTest::newRow("stopped") << 3 * rowsPerPack + 5 << 1 << -1 << false << -1 << QString();
-        QTest::newRow("failed") << 0 << 1 << 3 << false << 4 << box;
+        QTest::newRow("stopped") << 3 * rowsPerPack + 5 << 1 << -1 << false << -1 << QString()
+                                 << "stopped in pack";
+        QTest::newRow("failed") << 0 << 1 << 3 << false << 4 << box
+                                << "ended by an error in pack 4 of 60";
         QTest::newRow("ended now") << 3 * rowsPerPack + 5 << 2 << -1 << false << -1
-                                   << "stopped at once; the summary counts what was read up to then";
+                                   << "stopped at once; the summary counts what was read up to then"
+                                   << "stopped in pack";
     }
 
     void savedRunTellsHowItEnded()
@@ -241,6 +273,7 @@ private slots:
         QFETCH(bool, complete);
         QFETCH(int, packs);
         QFETCH(QString, error);
+        QFETCH(QString, mapEnd);
         auto arena = twoGamesEach();
         if (failingPack >= 0)
             arena->results[packEventsSql(failingPack)].failAt = 40;
@@ -279,6 +312,13 @@ private slots:
         QCOMPARE(document["threshold"].toInt(), 30);
         QCOMPARE(document["dead_after"].toInt(), 5);
         QVERIFY(document["since"].isNull());
+        // The map's headline says the same end; a stopped run, in the last
+        // pack that the document has (the run goes on through the loop
+        // without reading the rest).
+        const QString headline = sensorMap(*form).model().headline();
+        if (mapEnd == QLatin1String("stopped in pack"))
+            mapEnd += QStringLiteral(" %1 of 60").arg(packsSaved);
+        QCOMPARE(headline.section(" · ", -1), mapEnd);
     }
 
     // A run that failed while connecting has no report lines: Save as text
