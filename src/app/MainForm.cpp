@@ -50,7 +50,7 @@ TForm1::TForm1(Settings settings, QWidget* parent)
 TForm1::TForm1(Settings settings, gamedb::DriverLoader loader, QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
-      findings_(std::make_unique<WindowFindings>(settings.deadAfter, locale_)),
+      findings_(std::make_unique<WindowFindings>(settings.deadAfter, settings.weakBelow, locale_)),
       driver_(std::make_unique<RunDriver>(std::move(settings), locale_, std::move(loader)))
 {
     buildWindow();

@@ -162,10 +162,12 @@ private:
     std::int64_t lines_ = 0;
 };
 
-WindowFindings::WindowFindings(std::int32_t deadAfter, const UserLocale& locale)
-    : locale_(locale), deadAfter_(deadAfter)
+WindowFindings::WindowFindings(std::int32_t deadAfter, std::int32_t weakBelow,
+                               const UserLocale& locale)
+    : locale_(locale), deadAfter_(deadAfter), weakBelow_(weakBelow)
 {
     findings_.facts.deadAfter = deadAfter;
+    findings_.facts.weakBelow = weakBelow;
 }
 
 WindowFindings::~WindowFindings() = default;
@@ -199,6 +201,7 @@ void WindowFindings::runStarting(std::string host, std::string protocol, std::in
     facts.host = std::move(host);
     facts.threshold = threshold;
     facts.deadAfter = deadAfter_;
+    facts.weakBelow = weakBelow_;
     feed_.reset();
     hasReport_ = false;
     packStarts_.clear();

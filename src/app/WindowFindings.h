@@ -38,7 +38,7 @@ class WindowFindings : public QObject {
 
 public:
     // REQUIRES: `locale` outlives this.
-    WindowFindings(std::int32_t deadAfter, const UserLocale& locale);
+    WindowFindings(std::int32_t deadAfter, std::int32_t weakBelow, const UserLocale& locale);
     ~WindowFindings() override;
     WindowFindings(const WindowFindings&) = delete;
     WindowFindings& operator=(const WindowFindings&) = delete;
@@ -99,6 +99,7 @@ private:
 
     const UserLocale& locale_;
     const std::int32_t deadAfter_;
+    const std::int32_t weakBelow_;
     QWidget* form_ = nullptr;
     QWidget* topPanel_ = nullptr;
     QPlainTextEdit* pane_ = nullptr;

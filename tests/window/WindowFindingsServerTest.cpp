@@ -73,8 +73,9 @@ private slots:
             protocol_ = QStringLiteral("mysql");
             out.write("[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=tulipcar\n");
         }
-        // Low enough for the samples to have dead sensors beside silent ones.
-        out.write("[Findings]\nDeadAfter=2\n");
+        // Low enough for the samples to have dead sensors beside silent ones;
+        // a limit of weak sensors of the settings', which the window follows.
+        out.write("[Findings]\nDeadAfter=2\nWeakBelow=70\n");
     }
 
     void mapAndSaveMatchTheHeadlessReport_data()
