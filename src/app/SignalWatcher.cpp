@@ -150,6 +150,8 @@ void SignalWatcher::passOnPending()
     sigemptyset(&pending);
     for (const int signal : passedOn)
         sigaddset(&pending, signal);
+    // Ours was taken just now: a SIGUSR1 still pending came from outside.
+    sigaddset(&pending, SIGUSR1);
     const timespec now{};
     for (int signal; (signal = sigtimedwait(&pending, nullptr, &now)) > 0;)
         passOn(signal);
