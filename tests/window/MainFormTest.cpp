@@ -1,9 +1,11 @@
 // The window over in-memory rows: its defaults, layout and first place, the
 // labels that name the fields, the keyboard, the pane's batched output and
 // the operator's caret in it, undo and zoom, Stop and the second Stop that
-// ends a run now, the threshold during a run, the busy state, the progress
-// and the status after a run cut short, the error box, closing during a run,
-// and a window that keeps handling events while the database waits. Each
+// ends a run now, the threshold during a run, the busy state, the progress,
+// each pack's lines in the pane before the next pack is read, the status
+// after a run (finished with its dead sensors, or cut short with the packs
+// its summary covers), the error box, closing during a run, and a window
+// that keeps handling events while the database waits. Each
 // run's expected pane text comes from the run driver alone over the same
 // rows, so these tests check what the window adds. Every run uses the
 // window's own event handling.
