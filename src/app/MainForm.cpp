@@ -18,6 +18,7 @@
 #include "gamedb/ClientLibraries.h"
 #include "gamedb/QuickExit.h"
 #include "gamedb/Protocols.h"
+#include "report/SensorStates.h"
 #include "scan/RunState.h"
 #include "ui_MainForm.h"
 
@@ -38,6 +39,16 @@ namespace {
 QString packOf(int loopIndex)
 {
     return QStringLiteral("pack %1 of %2").arg(loopIndex + 1).arg(packCount);
+}
+
+// What the summary covers when `lastRead` is the last loop index it holds.
+QString coverage(int lastRead)
+{
+    if (lastRead < 0)
+        return QStringLiteral("nothing was read");
+    if (lastRead == 0)
+        return QStringLiteral("the summary covers pack 1");
+    return QStringLiteral("the summary covers packs 1 to %1").arg(lastRead + 1);
 }
 
 }  // namespace
@@ -132,6 +143,7 @@ std::exception_ptr TForm1::runAndWait()
     channel_.threshold = threshold();
     channel_.packInProgress = -1;
     channel_.stoppedInPack = RunChannel::notStopped;
+    channel_.lastPackRead = -1;
     runProtocol_ = protocolText();
     packShown_ = -1;
     showProgress();
@@ -161,38 +173,64 @@ std::exception_ptr TForm1::runAndWait()
     flushLines();
     setBusy(false);
     std::exception_ptr failure = channel_.failure();
-    int packsReached = 0;
-    const QString status = endStatus(failure != nullptr, packsReached);
-    ui->ProgressBar1->setValue(packsReached);
+    findings_->runEnded(failure, endNow_, channel_.packInProgress >= 0);
+    int packsRead = 0;
+    const QString status = endStatus(failure != nullptr, packsRead);
+    ui->ProgressBar1->setValue(packsRead);
     showStatus(status);
     running_ = false;
-    findings_->runEnded(failure, endNow_, channel_.packInProgress >= 0);
     // An end the operator asked for is no error of the run's.
     return endNow_ ? nullptr : failure;
 }
 
-QString TForm1::endStatus(bool failed, int& packsReached) const
+QString TForm1::endStatus(bool failed, int& packsRead) const
 {
-    // Where reading ended: where a Stop was taken, or where the error came.
-    int stopped = channel_.stoppedInPack;
-    if (stopped == RunChannel::notStopped && failed)
-        stopped = channel_.packInProgress;
-    packsReached = std::max(stopped + 1, 0);
-    if (endNow_ || (!failed && stopped != RunChannel::notStopped)) {
-        if (stopped == RunChannel::notStopped)
-            return {};  // ended complete before the end asked for came
-        if (stopped < 0)
+    // Where reading ended: where a Stop was taken, or where the end or the
+    // error came; and how far the summary goes, which may be a pack less
+    // when that pack's query had not yet given a row.
+    const int stopped = channel_.stoppedInPack;
+    const int endedIn =
+        stopped != RunChannel::notStopped ? stopped : channel_.packInProgress.load();
+    const int lastRead = channel_.lastPackRead;
+    const bool complete = !failed && stopped == RunChannel::notStopped;
+    packsRead = complete ? packCount : lastRead + 1;
+    if (complete)  // also when it ended whole before an end asked for came
+        return finishedText();
+    if (endNow_ || !failed) {
+        if (endedIn < 0)
             return QStringLiteral("Stopped while connecting: nothing was read");
-        return QStringLiteral("Stopped in ") + packOf(stopped);
+        const QString where = QStringLiteral("Stopped in ") + packOf(endedIn);
+        return lastRead == endedIn ? where : where + QStringLiteral(": ") + coverage(lastRead);
     }
-    if (!failed)
-        return {};
-    if (stopped < 0)
+    if (endedIn < 0)
         return QStringLiteral("Ended by an error while connecting: nothing was read");
-    const QString covers =
-        stopped == 0 ? QStringLiteral("pack 1") : QStringLiteral("packs 1 to %1").arg(stopped + 1);
-    return QStringLiteral("Ended by an error in ") + packOf(stopped) +
-           QStringLiteral(": the summary covers ") + covers;
+    return QStringLiteral("Ended by an error in ") + packOf(endedIn) + QStringLiteral(": ") +
+           coverage(lastRead);
+}
+
+QString TForm1::finishedText() const
+{
+    int dead = 0;
+    int weak = 0;
+    const Findings& findings = findings_->findings();
+    for (const PackFindings& pack : findings.packs())
+        for (const SensorFindings& sensor : pack.sensors) {
+            const SensorState state = sensorState(findings, pack, sensor);
+            dead += state == SensorState::dead;
+            weak += state == SensorState::weak;
+        }
+    // Counts of none are left out; "weak" alone would not say of what.
+    QString text = QStringLiteral("Finished: %1 packs").arg(packCount);
+    if (dead == 0 && weak == 0)
+        return text + QStringLiteral(", no dead or weak sensor");
+    if (dead > 0)
+        text += dead == 1 ? QStringLiteral(", 1 dead sensor")
+                          : QStringLiteral(", %1 dead sensors").arg(dead);
+    if (weak > 0)
+        text += QStringLiteral(", %1 weak").arg(weak) +
+                (dead > 0 ? QString() : weak == 1 ? QStringLiteral(" sensor")
+                                                  : QStringLiteral(" sensors"));
+    return text;
 }
 
 void TForm1::btnStopClick()

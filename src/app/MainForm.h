@@ -1,6 +1,8 @@
 // The main window: the host, protocol and threshold fields, Go, Stop and the
 // output pane, and right of Stop, during a run, its progress, and after a
-// run cut short by an error or a Stop, until the next Go, how far it got.
+// run, until the next Go, how it ended: finished, with its dead and weak
+// sensors, or cut short by an error or a Stop, with how far the summary
+// goes.
 //
 // A press of Go hands the whole run to the run thread (RunThread.h), where
 // every call of the client libraries happens, and waits for its end while
@@ -94,9 +96,10 @@ private:
     void flushLines();
     void showPackStarted(int loopIndex);
     void showProgress();
-    // How a run that did not end complete ended, and how many packs it
-    // reached; empty when it ended complete.
-    QString endStatus(bool failed, int& packsReached) const;
+    // How the run ended, and how many packs its summary covers.
+    QString endStatus(bool failed, int& packsRead) const;
+    // A complete run's end, with its dead and weak sensors.
+    QString finishedText() const;
     void showStatus(const QString& text);
     void fitStatus();
 

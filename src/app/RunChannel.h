@@ -36,6 +36,10 @@ public:
     // stop; -1 when it read none after connecting; unset (-2) without a stop.
     static constexpr int notStopped = -2;
     std::atomic<int> stoppedInPack = notStopped;
+    // The last loop index that the summary holds: one whose scan returned,
+    // or one that a row was read from; -1 while none. Behind packInProgress
+    // when that pack's query failed, or was ended, before its first row.
+    std::atomic<int> lastPackRead = -1;
 
     // Run thread: hands `lines` (each ending in a line break) over to the
     // window and leaves `lines` empty. Waits while the window has not taken

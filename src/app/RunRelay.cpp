@@ -13,10 +13,21 @@ void RunRelay::appendLine(std::string_view line)
     pending_ += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     pending_ += u'\n';
     ++pendingCount_;
+    // A pack's lines end with its first empty line (the summary's empty
+    // lines, or the one after a pack that failed, only hand over early).
+    if (line.empty() && pack_ >= 0 && !packEnded_) {
+        packEnded_ = true;
+        handOver();
+        lastHandOver_ = Clock::now();
+    }
 }
 
 void RunRelay::processPendingEvents()
 {
+    if (!packRowRead_) {
+        packRowRead_ = true;
+        channel_.lastPackRead = pack_;
+    }
     // A clock read costs nanoseconds, a row about a microsecond.
     const Clock::time_point now = Clock::now();
     if (!firstRowOfPack_ && pendingCount_ < largeBatch && now - lastEvents_ < eventInterval)
@@ -33,11 +44,17 @@ void RunRelay::processPendingEvents()
 
 void RunRelay::packStarted(int loopIndex)
 {
+    // The scan before returned: that pack was read whole (unless a stop had
+    // it skipped).
+    if (!stop_)
+        channel_.lastPackRead = loopIndex - 1;
     // An end asked for while connecting, that the connect could not honour:
     // nothing more is read.
     takeStop(channel_.endNowRequested.load(), loopIndex - 1);
     pack_ = loopIndex;
     firstRowOfPack_ = true;
+    packRowRead_ = false;
+    packEnded_ = false;
     channel_.packInProgress = loopIndex;
     emit channel_.packStarted(loopIndex);
 }

@@ -3,9 +3,11 @@
 // request afresh only at the run's event points: after a row when 10 ms
 // have passed, and always at the first row of a pack. That is how the run
 // would see the window if it let events through itself. Lines go to the
-// window in batches, from an event point at most every 50 ms or 1,000
-// lines at once, and at the end of the run: appending them one by one
-// would cost far more than reading the rows.
+// window in batches: at the end of each pack (its empty line), from an
+// event point at most every 50 ms or 1,000 lines at once, and at the end
+// of the run: appending them one by one would cost far more than reading
+// the rows. A pack's lines never wait for a row of the next pack, which a
+// slow query or a frozen server may hold back for long.
 #pragma once
 
 #include <QString>
@@ -54,6 +56,9 @@ private:
     std::int32_t threshold_;
     bool stop_ = false;
     bool firstRowOfPack_ = false;
+    // A row of pack_ was read; its empty line was written.
+    bool packRowRead_ = false;
+    bool packEnded_ = false;
     int pack_ = -1;
     Clock::time_point lastEvents_;
     Clock::time_point lastHandOver_;

@@ -264,7 +264,9 @@ void WindowFindings::linesShown(const QString& lines)
     // Each line ends in a line break, so the pane ends in an empty block
     // (unless the operator has typed there since).
     const int after = pane_->document()->lastBlock().text().isEmpty() ? 1 : 0;
-    batches_.push_back({linesShown_, pane_->blockCount() - count - after});
+    const QTextBlock first =
+        pane_->document()->findBlockByNumber(pane_->blockCount() - count - after);
+    batches_.push_back({linesShown_, QTextCursor(first)});
     linesShown_ += count;
 }
 
@@ -380,7 +382,8 @@ void WindowFindings::showPackLines(int packId)
     const auto batch = std::prev(std::upper_bound(
         batches_.begin(), batches_.end(), line,
         [](std::int64_t wanted, const Batch& b) { return wanted < b.firstLine; }));
-    const auto blockNumber = static_cast<int>(batch->firstBlock + (line - batch->firstLine));
+    const auto blockNumber =
+        static_cast<int>(batch->first.block().blockNumber() + (line - batch->firstLine));
     const QTextBlock block = pane_->document()->findBlockByNumber(
         std::min(blockNumber, pane_->blockCount() - 1));
     pane_->setTextCursor(QTextCursor(block));

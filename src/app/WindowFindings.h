@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTextCursor>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -74,6 +75,8 @@ public:
     std::string reportDocument(OutputFormat format) const;
 
     SensorMap& map() { return *map_; }
+    // The last run's findings; window thread, once the run has ended.
+    const Findings& findings() const { return findings_; }
 
 public slots:
     void showMap();
@@ -90,9 +93,13 @@ private:
         std::vector<std::pair<int, std::int64_t>> packStarts;
     };
     // A stretch of the run's lines that went into the pane in one piece.
+    // The cursor at its first line moves with what the operator types
+    // before it; a pack's first line is always a batch's first (the relay
+    // hands the lines over at each pack's end), so what is typed within
+    // the lines of an earlier pack does not move the jump either.
     struct Batch {
         std::int64_t firstLine;
-        int firstBlock;
+        QTextCursor first;
     };
 
     void takeSnapshot();

@@ -1,9 +1,11 @@
 // The window over in-memory rows: its defaults, layout and first place, the
 // labels that name the fields, the keyboard, the pane's batched output and
 // the operator's caret in it, undo and zoom, Stop and the second Stop that
-// ends a run now, the threshold during a run, the busy state, the progress
-// and the status after a run cut short, the error box, closing during a run,
-// and a window that keeps handling events while the database waits. Each
+// ends a run now, the threshold during a run, the busy state, the progress,
+// each pack's lines in the pane before the next pack is read, the status
+// after a run (finished with its dead sensors, or cut short with the packs
+// its summary covers), the error box, closing during a run, and a window
+// that keeps handling events while the database waits. Each
 // run's expected pane text comes from the run driver alone over the same
 // rows, so these tests check what the window adds. Every run uses the
 // window's own event handling.
@@ -101,6 +103,9 @@ void turnWheel(QPlainTextEdit& pane, int angle, Qt::KeyboardModifiers modifiers)
                       Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(pane.viewport(), &event);
 }
+
+const QString finishedClean =
+    QStringLiteral("Finished: 60 packs, no dead or weak sensor [60/60]");
 
 enum class Zoom { CtrlPlus, CtrlShiftPlus, CtrlEqual, KeypadPlus, CtrlMinus, CtrlZero, Wheel };
 
@@ -400,7 +405,65 @@ private slots:
         seen.clear();
         clickGo(*form);
         QCOMPARE(seen.front(), QStringLiteral("Connecting… [0/60]"));
-        QCOMPARE(progressShown(*form), QString());
+        QCOMPARE(progressShown(*form), finishedClean);
+    }
+
+    // A complete run says so until the next Go, with its dead sensors:
+    // pack p of `deadPacks` plays 5 games of front hits only, so its four
+    // other tested zones are dead (after 5 silent games); other packs 1 game.
+    void finishedRunTellsItsDeadSensors_data()
+    {
+        QTest::addColumn<QList<int>>("deadPacks");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("none") << QList<int>{} << finishedClean;
+        QTest::newRow("one pack")
+            << QList<int>{7} << "Finished: 60 packs, 4 dead sensors [60/60]";
+        QTest::newRow("three packs")
+            << QList<int>{0, 30, 59} << "Finished: 60 packs, 12 dead sensors [60/60]";
+    }
+
+    void finishedRunTellsItsDeadSensors()
+    {
+        QFETCH(QList<int>, deadPacks);
+        QFETCH(QString, status);
+        auto driver =
+            makeArena([&deadPacks](int pack) { return deadPacks.contains(pack) ? 5 : 1; });
+        TForm1 form(Settings{}, loaderFor(driver));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        clickGo(form);
+        QCOMPARE(progressShown(form), status);
+        // Stop between runs changes nothing.
+        control<QPushButton>(form, "btnStop").click();
+        QCOMPARE(progressShown(form), status);
+    }
+
+    // Each pack's lines, its empty line included, are in the pane before the
+    // next pack's query is even opened: they never wait for a later row.
+    void paneHoldsEachPackBeforeTheNextOneIsRead()
+    {
+        auto arena = makeArena([](int pack) { return pack % 3; });
+        const QStringList lines = runDriverText(arena, 30).split(u'\n');
+        std::unique_ptr<TForm1> form;
+        QStringList mismatches;
+        int opened = 0;
+        FetchHooks hooks;
+        hooks.beforeOpen = [&] {
+            const int pack = opened++;
+            onWindowThread(*form, [&] {
+                // Pack p writes its no-hit lines (4 a game) and an empty one.
+                qsizetype count = 0;
+                for (int before = 0; before < pack; ++before)
+                    count += 4 * (before % 3) + 1;
+                const QString expected = lines.mid(0, count).join(u'\n') + u'\n';
+                if (pack > 0 && paneText(*form) != expected)
+                    mismatches << QStringLiteral("pack %1").arg(pack);
+            });
+        };
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(watchFetches(arena, hooks)));
+        clickGo(*form);
+        QCOMPARE(mismatches, QStringList());
+        QCOMPARE(opened, packCount);
     }
 
     // Every call of the database waits until the window has handled an
@@ -451,30 +514,41 @@ private slots:
     {
         QTest::addColumn<QString>("connectError");
         QTest::addColumn<int>("failingPack");
+        // The fetch of that pack that fails, counted from 0.
+        QTest::addColumn<int>("failAt");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("status");
         QTest::newRow("failed connect")
             << "Cannot connect to the database server on localhost: Connection refused" << -1
-            << "Cannot connect to the database server on localhost: Connection refused"
+            << -1 << "Cannot connect to the database server on localhost: Connection refused"
             << "Ended by an error while connecting: nothing was read [0/60]";
         QTest::newRow("failed scan")
-            << "" << 3 << "Reading the query result failed: Lost connection"
+            << "" << 3 << 40 << "Reading the query result failed: Lost connection"
             << "Ended by an error in pack 4 of 60: the summary covers packs 1 to 4 [4/60]";
+        // The summary holds nothing of a pack whose query gave no row, and
+        // all of one whose query found none (pack 0 has no rows).
+        QTest::newRow("failed before a pack's first row")
+            << "" << 3 << 0 << "Reading the query result failed: Lost connection"
+            << "Ended by an error in pack 4 of 60: the summary covers packs 1 to 3 [3/60]";
+        QTest::newRow("failed second pack's first fetch")
+            << "" << 1 << 0 << "Reading the query result failed: Lost connection"
+            << "Ended by an error in pack 2 of 60: the summary covers pack 1 [1/60]";
         QTest::newRow("failed first pack")
-            << "" << 0 << "Reading the query result failed: Lost connection"
-            << "Ended by an error in pack 1 of 60: the summary covers pack 1 [1/60]";
+            << "" << 0 << 0 << "Reading the query result failed: Lost connection"
+            << "Ended by an error in pack 1 of 60: nothing was read [0/60]";
     }
 
     void errorIsShownAfterTheCleanUp()
     {
         QFETCH(QString, connectError);
         QFETCH(int, failingPack);
+        QFETCH(int, failAt);
         QFETCH(QString, message);
         QFETCH(QString, status);
         auto driver = twoGamesButPackZero();
         driver->failConnectWith = connectError.toStdString();
-        if (failingPack >= 0)  // pack 0 has no rows: its first fetch fails
-            driver->results[packEventsSql(failingPack)].failAt = failingPack == 0 ? 0 : 40;
+        if (failingPack >= 0)
+            driver->results[packEventsSql(failingPack)].failAt = failAt;
         const QString expected = runDriverText(driver, 30);
         QCOMPARE(expected.isEmpty(), failingPack < 0);  // no line after a failed connect
 
@@ -512,7 +586,7 @@ private slots:
         clickGo(form);
         QCOMPARE(closer.boxes.size(), std::size_t(1));
         QVERIFY(paneText(form).endsWith(runDriverText(driver, 30)));
-        QCOMPARE(progressShown(form), QString());
+        QCOMPARE(progressShown(form), finishedClean);
     }
 
     void closingDuringARunWaitsForItsEnd()
@@ -819,34 +893,40 @@ private slots:
     void secondRequestEndsTheRunNow_data()
     {
         QTest::addColumn<bool>("closing");
-        QTest::addColumn<bool>("whileConnecting");
+        // The fetch of pack 2 that waits, counted from 1; 0: the connect.
+        QTest::addColumn<long>("frozenFetchOfPack");
         QTest::addColumn<QString>("firstText");
         QTest::addColumn<QString>("status");
         QTest::newRow("Stop, reading")
-            << false << false << "Stopping after this game… press Stop again to end now"
+            << false << 40L << "Stopping after this game… press Stop again to end now"
             << "Stopped in pack 3 of 60 [3/60]";
+        // The summary holds nothing of a pack whose query gave no row.
+        QTest::newRow("Stop, before the pack's first row")
+            << false << 1L << "Stopping after this game… press Stop again to end now"
+            << "Stopped in pack 3 of 60: the summary covers packs 1 to 2 [2/60]";
         QTest::newRow("Stop, connecting")
-            << false << true
+            << false << 0L
             << "Stopping after the first game once connected… press Stop again to end now"
             << "Stopped while connecting: nothing was read [0/60]";
         QTest::newRow("close, reading")
-            << true << false << "Closing when the run has ended… close again to end now"
+            << true << 40L << "Closing when the run has ended… close again to end now"
             << "Stopped in pack 3 of 60 [3/60]";
         QTest::newRow("close, connecting")
-            << true << true << "Closing when the run has ended… close again to end now"
+            << true << 0L << "Closing when the run has ended… close again to end now"
             << "Stopped while connecting: nothing was read [0/60]";
     }
 
     void secondRequestEndsTheRunNow()
     {
         QFETCH(bool, closing);
-        QFETCH(bool, whileConnecting);
+        QFETCH(long, frozenFetchOfPack);
         QFETCH(QString, firstText);
         QFETCH(QString, status);
+        const bool whileConnecting = frozenFetchOfPack == 0;
         auto arena = makeArena([](int) { return 2; });
         // Each pack: 62 rows and the fetch that finds the end. The 40th row
         // of pack 2 is its second game's 9th.
-        constexpr long frozenFetch = 2 * (2 * 31 + 1) + 40;
+        const long frozenFetch = 2 * (2 * 31 + 1) + frozenFetchOfPack;
         std::unique_ptr<TForm1> form;
         QString afterFirst;
         QString afterSecond;
@@ -882,7 +962,7 @@ private slots:
         if (whileConnecting) {
             QCOMPARE(paneText(*form), QString());
         } else {
-            arena->results[packEventsSql(2)].failAt = 40 - 1;
+            arena->results[packEventsSql(2)].failAt = frozenFetchOfPack - 1;
             QCOMPARE(paneText(*form), runDriverText(arena, 30));
         }
         QCOMPARE(progressShown(*form), status);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <chrono>
 #include <thread>
 
@@ -197,6 +198,34 @@ private slots:
             QVERIFY(block.blockNumber() > pane.document()->find("by the operator").blockNumber());
             QCOMPARE(pane.cursorForPosition(QPoint(1, 1)).block().blockNumber(),
                      block.blockNumber());
+        }
+    }
+
+    // The jump keeps to the pack's first line when the operator has typed
+    // lines above it since: at the pane's start, within an earlier pack's
+    // lines, and at the start of the pack's own first line.
+    void jumpFollowsLinesTypedAbove()
+    {
+        TForm1 form(Settings{}, loaderFor(twoGamesEach()));
+        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        clickGo(form);
+        QTextDocument& document = *pane.document();
+        const auto typeBefore = [&](const QString& lineStart, const QString& text) {
+            QTextCursor cursor(document.find(lineStart).block());
+            cursor.insertText(text);
+        };
+        typeBefore("Pack 0: game", "typed\nat the top\n");
+        typeBefore("Pack 10: game 1002", "within pack 10\n");
+        typeBefore("Pack 59: game", "\n");
+
+        SensorMap& map = *form.findChild<SensorMap*>();
+        for (const int pack : {30, 0, 59, 10, 11}) {
+            emit map.packActivated(pack);
+            const QTextBlock block = pane.textCursor().block();
+            QVERIFY2(block.text().startsWith(QStringLiteral("Pack %1: game %2 ")
+                                                 .arg(pack)
+                                                 .arg(100 * pack + 1, 3)),
+                     qPrintable(QStringLiteral("pack %1: %2").arg(pack).arg(block.text())));
         }
     }
 
