@@ -26,7 +26,8 @@ build_for_bench() {
 # Prints "wall user sys maxrss_kb" for one run of the command, its output
 # going to the file OUTPUT. Bash's time gives milliseconds; GNU time adds
 # the peak RSS. A run fails unless its status is 0 or one of the numbers in
-# $measure_accepts (for --check, which exits 3 when a sensor is dead).
+# $measure_accepts (for --check, which exits 3 when a sensor is dead, 4 when
+# one is weak).
 measure() {  # OUTPUT COMMAND...
     local TIMEFORMAT='%3R %3U %3S' times rss output=$1 status=0
     shift
@@ -80,13 +81,16 @@ ratio() {
 # result[...,VARIANT,KEY,...] (the plain run's as the "raw" program), with
 # the paired CPU ratios' median and spread under result[cpu,VARIANT,KEY].
 findings_figures() {
-    local key=$1 variant i k
+    local key=$1 variant i k measure_accepts
     shift
     local -a extra
     for variant in ${findings_variants:-json csv digest}; do
+        measure_accepts=
         case $variant in
         json | csv) extra=(--format "$variant") ;;
         digest) extra=(--digest) ;;
+        # 3 or 4: a sensor is dead or weak.
+        check) extra=(--check) measure_accepts="3 4" ;;
         *) echo "unknown findings output $variant" >&2; exit 1 ;;
         esac
         : >"$work/report.runs"

@@ -16,10 +16,13 @@
 # "event server embedded"), -v the outputs (default "json csv digest"), -s
 # the samples' size (5M, the default, or 0.5M for -i: callgrind runs some 50
 # times slower, and the event-log server drops a client that slow at 5M).
+# -v also takes "check" (--check, whose 3 and 4 count as success). -b
+# measures that quarnel-report (another commit's build) in place of this
+# tree's; its profiles are named after its build folder.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [-i] [-r PAIRS] [-m MODES] [-v OUTPUTS] [-s 5M|0.5M] [DATA_DIR]" >&2
+    echo "usage: $0 [-i] [-b REPORT] [-r PAIRS] [-m MODES] [-v OUTPUTS] [-s 5M|0.5M] [DATA_DIR]" >&2
     exit 2
 }
 
@@ -28,9 +31,11 @@ modes="event server embedded"
 findings_variants="json csv digest"
 size=5M
 count=0
-while getopts ir:m:v:s: option; do
+report=
+while getopts ib:r:m:v:s: option; do
     case $option in
     i) count=1 ;;
+    b) report=$(realpath "$OPTARG") ;;
     s) [[ $OPTARG == 5M || $OPTARG == 0.5M ]] || usage; size=$OPTARG ;;
     r) [[ $OPTARG =~ ^[1-9][0-9]*$ ]] || usage; runs_wanted=$OPTARG ;;
     m) modes=$OPTARG ;;
@@ -60,8 +65,11 @@ if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok install
     echo "GNU time is needed: apt-get install time" >&2
     exit 1
 fi
-BUILD_DIR=$build "$root/scripts/build.sh" quarnel-report >/dev/null
-report=$build/src/app/quarnel-report
+if [[ -z $report ]]; then
+    BUILD_DIR=$build "$root/scripts/build.sh" quarnel-report >/dev/null
+    report=$build/src/app/quarnel-report
+fi
+tag=$(basename "$(dirname "$(dirname "$(dirname "$report")")")")
 
 # --- Folders -----------------------------------------------------------------
 if [[ $# -eq 1 ]]; then
@@ -78,8 +86,10 @@ hit_file=$dir/hits-${database#arena_}.fdb
 mkdir -p "$dir" "$work/lock"
 export FIREBIRD_LOCK=$work/lock LC_ALL=C
 
+# Another run on the same DATA_DIR may own its MariaDB server.
+started_mariadb=0
 cleanup() {
-    "$root/scripts/mariadb-test-server.sh" stop "$mariadb_dir" || true
+    ((started_mariadb == 0)) || "$root/scripts/mariadb-test-server.sh" stop "$mariadb_dir" || true
     "$root/scripts/firebird-test-server.sh" stop "$firebird_server" || true
     [[ $keep -eq 1 ]] || rm -rf "$dir"
     rm -rf "$work"
@@ -102,11 +112,18 @@ instructions() {
         text) extra=() ;;
         json | csv) extra=(--format "$variant") ;;
         digest) extra=(--digest) ;;
+        check) extra=(--check) ;;
         *) echo "unknown findings output $variant" >&2; exit 1 ;;
         esac
-        name=$dir/callgrind/${key// /-}-$variant.out
+        name=$dir/callgrind/$tag-${key// /-}-$variant.out
+        status=0
         valgrind --tool=callgrind --callgrind-out-file="$name" "$@" "${extra[@]}" \
-            >/dev/null 2>"$work/callgrind.log" || { cat "$work/callgrind.log" >&2; exit 1; }
+            >/dev/null 2>"$work/callgrind.log" || status=$?
+        # --check says 3 or 4 when a sensor is dead or weak.
+        if ((status != 0)) && ! [[ $variant == check && ($status == 3 || $status == 4) ]]; then
+            cat "$work/callgrind.log" >&2
+            exit 1
+        fi
         result[ir,$variant,$key]=$(awk '$1 == "summary:" { print $2 }' "$name")
         echo "$key $variant: ${result[ir,$variant,$key]} instructions" \
             "($(ratio "${result[ir,$variant,$key]}" "${result[ir,text,$key]}") of the plain run's)"
@@ -133,6 +150,7 @@ if [[ " $modes " == *" event "* ]]; then
     export QUARNEL_TEST_PASSWORD=tulipcar QUARNEL_TEST_BUFFER_POOL=768M
     # The server's sort files go beside its data (TMPDIR), not into a shared /tmp.
     mkdir -p "$dir/mariadb-tmp"
+    started_mariadb=1
     if [[ -d $mariadb_dir/data/mysql ]]; then
         TMPDIR=$dir/mariadb-tmp "$root/scripts/mariadb-test-server.sh" resume "$mariadb_dir" >/dev/null
     else
@@ -180,7 +198,7 @@ fi
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 if ((count)); then
-    echo "Instructions of the client (callgrind), one run each; profiles in $dir/callgrind."
+    echo "Instructions of $report (callgrind), one run each; profiles in $dir/callgrind."
     printf '%-22s %-7s %15s %8s\n' mode output instructions "/ plain"
     for key in "event-log server $size" "hit-table server $size" "hit-table embedded $size"; do
         for variant in text $findings_variants; do
