@@ -40,7 +40,6 @@ public:
     // once, nothing after that. Throws as `out` does, or when the temporary
     // file cannot be read back.
     void finish(const Findings& findings);
-    bool finished() const { return finished_; }
 
 private:
     class Spool;

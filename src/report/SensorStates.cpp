@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Summary.h"
 #include "scan/IntegerText.h"
 
 namespace quarnel {
@@ -15,13 +16,10 @@ void appendGames(std::string& out, std::int32_t count)
     out += count == 1 ? " game" : " games";
 }
 
-// "3.3 %" with one decimal in the user's LC_NUMERIC.
+// "3.3 %" in the user's LC_NUMERIC, rounded as the summary's percentages are.
 void appendPercent(std::string& out, double part, const UserLocale& locale)
 {
-    const auto tenths = static_cast<std::int64_t>(part * 1000 + 0.5);
-    out += std::to_string(tenths / 10);
-    out += locale.decimalSeparator();
-    out += static_cast<char>('0' + tenths % 10);
+    out += percentText(static_cast<long double>(part) * 100.0L, locale.decimalSeparator());
     out += " %";
 }
 
