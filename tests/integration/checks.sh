@@ -19,3 +19,14 @@ checks_done() {
     echo "$passed passed, $failures failed"
     [[ $failures -eq 0 ]]
 }
+
+# run_report NAME ARGS...: $report with ARGS, its stdout in $work/NAME.out,
+# stderr in NAME.err and exit status in NAME.status; status_of NAME reads it.
+run_report() {
+    local name=$1
+    shift
+    local status=0
+    "$report" "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
+    echo "$status" >"$work/$name.status"
+}
+status_of() { cat "$work/$1.status"; }

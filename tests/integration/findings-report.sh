@@ -45,14 +45,6 @@ for dialect in 1 3; do
     conf "fb$dialect-copy" HitTableSettings "$work/copy-dialect$dialect.fdb" SYSDBA quillbone >/dev/null
 done
 
-run() {  # run NAME ARGS...: stdout to NAME.out, stderr to NAME.err, status to NAME.status
-    local name=$1
-    shift
-    local status=0
-    "$report" "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
-    echo "$status" >"$work/$name.status"
-}
-status_of() { cat "$work/$1.status"; }
 py() { PYTHONPATH=$work python3 - "$work" "$@"; }
 
 # The weak rule written again from its definition, to check the program's.
@@ -95,17 +87,17 @@ HIT_TABLE = ["", "chest", "back", "left shoulder", "right shoulder", "laser", ""
 PY
 
 # ---- Without the new options nothing changes ------------------------------
-run plain --settings "$sample"
+run_report plain --settings "$sample"
 check "plain run: exit 0" test "$(status_of plain)" -eq 0
-run text --settings "$sample" --format text --dead-after 2
+run_report text --settings "$sample" --format text --dead-after 2
 check "--format text is the plain report" cmp -s "$work/plain.out" "$work/text.out"
-run digest --settings "$sample" --digest --dead-after 2
+run_report digest --settings "$sample" --digest --dead-after 2
 check "--digest appends after the plain report" \
     cmp -s "$work/plain.out" <(head -n "$(wc -l <"$work/plain.out")" "$work/digest.out")
 
 # ---- JSON and CSV, read back ------------------------------------------------
-run json --settings "$sample" --format json --dead-after 2
-run csv --settings "$sample" --format csv --dead-after 2
+run_report json --settings "$sample" --format json --dead-after 2
+run_report csv --settings "$sample" --format csv --dead-after 2
 check "json: exit 0, nothing on stderr" test "$(status_of json)" -eq 0 -a ! -s "$work/json.err"
 check "csv: exit 0, nothing on stderr" test "$(status_of csv)" -eq 0 -a ! -s "$work/csv.err"
 check "json and csv agree with the text report and the digest" py <<'PY'
@@ -174,27 +166,27 @@ assert not weak, weak
 PY
 
 # ---- --check ----------------------------------------------------------------
-run sample_weak --settings "$sample" --format json --dead-after 999999
+run_report sample_weak --settings "$sample" --format json --dead-after 999999
 check "the sample's worn sensors: dead after 2 games, weak when never dead" py <<'PY'
 import json, sys, weakrule
 doc = json.load(open(f"{sys.argv[1]}/sample_weak.out", encoding="utf-8"))
 weak = weakrule.check_weak(doc, weakrule.EVENT_LOG)
 assert weak == [("Blue 03", "left front shoulder"), ("Blue 07", "back"), ("Yellow 15", "front")], weak
 PY
-run check_dead --settings "$sample" --check --dead-after 1 --format json
+run_report check_dead --settings "$sample" --check --dead-after 1 --format json
 check "--check: 3 with a dead sensor" test "$(status_of check_dead)" -eq 3
-run check_fine --settings "$sample" --check --dead-after 999999
+run_report check_fine --settings "$sample" --check --dead-after 999999
 check "--check: 4 without a dead sensor, with the sample's weak ones" \
     test "$(status_of check_fine)" -eq 4
 check "--check: the text report as without it" cmp -s "$work/plain.out" "$work/check_fine.out"
 printf '[Findings]\nDeadAfter=999999\n' | cat "$sample" - >"$work/patient.conf"
-run check_settings --settings "$work/patient.conf" --check
+run_report check_settings --settings "$work/patient.conf" --check
 check "--check: DeadAfter of the settings file" test "$(status_of check_settings)" -eq 4
-run check_wins --settings "$work/patient.conf" --check --dead-after 1
+run_report check_wins --settings "$work/patient.conf" --check --dead-after 1
 check "--check: the command line wins over the settings file" test "$(status_of check_wins)" -eq 3
 
 # ---- A failed run still writes its document whole ------------------------------
-run failed --settings "$missing" --format json --check --dead-after 1
+run_report failed --settings "$missing" --format json --check --dead-after 1
 check "failed run: exit 1 under --check" test "$(status_of failed)" -eq 1
 check "failed run: JSON whole, incomplete, with the error of stderr" py <<'PY'
 import json, sys
@@ -204,12 +196,12 @@ last = open(f"{work}/failed.err", encoding="utf-8").read().splitlines()[-1]
 assert doc["complete"] is False and doc["packs"] == [], doc
 assert last == "quarnel-report: " + doc["error"], (last, doc["error"])
 PY
-run failed_csv --settings "$missing" --format csv
+run_report failed_csv --settings "$missing" --format csv
 check "failed run: CSV header only" test "$(wc -l <"$work/failed_csv.out")" -eq 1
 
 # ---- Labels the writers must quote or mend ----------------------------------
-run labels_json --settings "$labels" --format json --threshold 1 --dead-after 3
-run labels_csv --settings "$labels" --format csv --threshold 1 --dead-after 3
+run_report labels_json --settings "$labels" --format json --threshold 1 --dead-after 3
+run_report labels_csv --settings "$labels" --format csv --threshold 1 --dead-after 3
 check "labels: valid UTF-8, quoted, mended, NULL starts as null" py <<'PY'
 import csv, json, sys
 work = sys.argv[1]
@@ -237,9 +229,9 @@ PY
 sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -ptulipcar -N -e "$1"; }
 log=$work/general.log
 sql "SET GLOBAL general_log_file = '$log'; SET GLOBAL general_log = ON"
-run since_labels --settings "$labels" --format json --threshold 1 --since 2026-10-02
-run since_none --settings "$labels" --threshold 1 --since 2027-01-01
-run since_hostile --settings "$labels" --since "2026-10-02' OR '1'='1"
+run_report since_labels --settings "$labels" --format json --threshold 1 --since 2026-10-02
+run_report since_none --settings "$labels" --threshold 1 --since 2027-01-01
+run_report since_hostile --settings "$labels" --since "2026-10-02' OR '1'='1"
 sql "SET GLOBAL general_log = OFF"
 check "--since: a bad date is a bad option" test "$(status_of since_hostile)" -eq 2
 check "--since: the server saw only the program's conditions, the first game's id bounding the packs" py "$log" <<'PY'
@@ -270,9 +262,9 @@ assert doc["since"] == "2026-10-02", doc["since"]
 for p in doc["packs"]:
     assert p["games"] == 2 and [g["game"] for g in p["no_hit_games"]] == [3, 4], p
 PY
-run since_sample --settings "$sample" --since 2026-10-05T14:40
-run since_sample_json --settings "$sample" --since 2026-10-05T14:40 --format json
-run since_embedded --settings "$demo" --protocol mysqld-5 --since 2026-10-05T14:40
+run_report since_sample --settings "$sample" --since 2026-10-05T14:40
+run_report since_sample_json --settings "$sample" --since 2026-10-05T14:40 --format json
+run_report since_embedded --settings "$demo" --protocol mysqld-5 --since 2026-10-05T14:40
 check "--since: fewer no-hit lines than the whole sample" test \
     "$(grep -c 'no hits' "$work/since_sample.out")" -lt "$(grep -c 'no hits' "$work/plain.out")"
 check "--since: the embedded engine gives the server's report" \
@@ -283,7 +275,7 @@ doc = json.load(open(f"{sys.argv[1]}/since_sample_json.out", encoding="utf-8"))
 starts = [g["start"] for p in doc["packs"] for g in p["no_hit_games"]]
 assert starts and min(starts) >= "2026-10-05T14:40:00", min(starts)
 PY
-run days --settings "$sample" --days 0 --format json
+run_report days --settings "$sample" --days 0 --format json
 check "--days 0: since today's midnight" py "$(date +%F)" <<'PY'
 import json, sys
 doc = json.load(open(f"{sys.argv[1]}/days.out", encoding="utf-8"))
@@ -293,9 +285,9 @@ PY
 # ---- --since on the hit table: dialects 1 and 3, server and embedded ------------
 for dialect in 1 3; do
     for since in 2026-10-02T12:00 2026-10-02; do
-        run "fb$dialect" --protocol firebird-2.0 --host "$fb_host" --settings "$work/fb$dialect.conf" \
+        run_report "fb$dialect" --protocol firebird-2.0 --host "$fb_host" --settings "$work/fb$dialect.conf" \
             --threshold 5 --since "$since" --format json
-        run "fb$dialect-embedded" --protocol firebirdd-2.0 --settings "$work/fb$dialect-copy.conf" \
+        run_report "fb$dialect-embedded" --protocol firebirdd-2.0 --settings "$work/fb$dialect-copy.conf" \
             --threshold 5 --since "$since" --format json
         check "hit table, dialect $dialect, since $since: the games from then" py \
             "$since" "fb$dialect" "fb$dialect-embedded" <<'PY'
@@ -348,9 +340,9 @@ for case in "${weakCases[@]}"; do
     IFS='|' read -r name status weak_ones dead_ones arguments <<<"$case"
     # shellcheck disable=SC2086
     {
-        run "$name" $arguments --check --format json
-        run "$name-csv" $arguments --check --format csv
-        run "$name-digest" $arguments --check --digest
+        run_report "$name" $arguments --check --format json
+        run_report "$name-csv" $arguments --check --format csv
+        run_report "$name-digest" $arguments --check --digest
     }
     for output in "$name" "$name-csv" "$name-digest"; do
         check "$output: --check gives $status" test "$(status_of "$output")" -eq "$status"
@@ -398,18 +390,18 @@ check "weak: the digest's line, worst first, in the pack's words" grep -qxF \
 check "weak: Red 05's weapon comes before Red 03's front" test \
     "$(grep "% of the pack's hits, " "$work/weak-digest.out" | cut -d: -f1 | tr '\n' ' ')" = \
     "Red 05 Red 03 "
-LC_ALL=de_DE.UTF-8 run weak_de --settings "$weak" --digest
+LC_ALL=de_DE.UTF-8 run_report weak_de --settings "$weak" --digest
 check "weak: percentages in the user's LC_NUMERIC" grep -qF \
     "Red 03: front 5,0% of the pack's hits, the packs' median 20,0% (40 of 800 hits)." \
     "$work/weak_de.out"
 for bad in 0 100 50.5 ""; do
-    run weak_bad --settings "$weak" --weak-below "$bad"
+    run_report weak_bad --settings "$weak" --weak-below "$bad"
     check "--weak-below '$bad': exit 2" test "$(status_of weak_bad)" -eq 2
     check "--weak-below '$bad': the reason" grep -qF \
         "quarnel-report: --weak-below must be a whole number of percent from 1 to 99" \
         "$work/weak_bad.err"
 done
-run weak_help --help
+run_report weak_help --help
 check "--help lists --weak-below" grep -qE -- "^  --weak-below P " "$work/weak_help.out"
 check "--help names exit status 4" grep -qF "4 under --check: none is dead but one is weak" \
     "$work/weak_help.out"

@@ -19,14 +19,6 @@ printf '[EmbeddedMySQL]\nDataDir=%s/nothing-here\n' "$work" >"$noDir"
 noDirReason='quarnel-report: The embedded engine.s data directory .* does not exist'
 
 # run NAME ARG...: the status, standard output and standard error of a run.
-run() {
-    local name=$1
-    shift
-    local status=0
-    "$report" "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
-    echo "$status" >"$work/$name.status"
-}
-status_of() { cat "$work/$1.status"; }
 json_field() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$@"; }
 
 # ---- Refused: exit 2, the reason and the usage on standard error ----------
@@ -45,7 +37,7 @@ badCases=(
 )
 for case in "${badCases[@]}"; do
     read -ra options <<<"${case%%|*}"
-    run bad --settings "$noDir" "${options[@]}"
+    run_report bad --settings "$noDir" "${options[@]}"
     check "'${case%%|*}': exit 2" test "$(status_of bad)" -eq 2
     check "'${case%%|*}': the reason" grep -qF -- "${case#*|}" "$work/bad.err"
     check "'${case%%|*}': usage" grep -q '^Usage: quarnel-report' "$work/bad.err"
@@ -53,12 +45,12 @@ for case in "${badCases[@]}"; do
 done
 
 # Text typed by the user is quoted like database text in every message.
-run quoted $'--bo\e[2Jgus\nx' --settings "$noDir"
+run_report quoted $'--bo\e[2Jgus\nx' --settings "$noDir"
 check "unknown argument: escaped on one line" \
     grep -qxF "quarnel-report: unknown argument '--bo\\x1B[2Jgus\\nx'" "$work/quoted.err"
-run quoted $'--bogus\t=1' --settings "$noDir"
+run_report quoted $'--bogus\t=1' --settings "$noDir"
 check "unknown option: escaped" grep -qxF "quarnel-report: unknown option '--bogus\\t'" "$work/quoted.err"
-run quoted --host $'db\x1b]0;x\a' --settings "$noDir"
+run_report quoted --host $'db\x1b]0;x\a' --settings "$noDir"
 check "bad host: escaped" grep -qF "quarnel-report: The database machine 'db\\x1B]0;x\\x07'" \
     "$work/quoted.err"
 
@@ -78,14 +70,14 @@ for case in "${goodCases[@]}"; do
     protocolGiven=false
     [[ $case == *--protocol* ]] && protocolGiven=true
     $protocolGiven || options=(--protocol mysqld-5 "${options[@]}")
-    run good --settings "$noDir" "${options[@]}"
+    run_report good --settings "$noDir" "${options[@]}"
     check "'$case': accepted (exit 1 on the run)" test "$(status_of good)" -eq 1
     check "'$case': the run's reason" grep -q "$noDirReason" "$work/good.err"
 done
 
 # ---- --help and --version ---------------------------------------------------
-run help --help
-run h -h
+run_report help --help
+run_report h -h
 check "--help: exit 0" test "$(status_of help)" -eq 0
 check "-h is --help" cmp -s "$work/help.out" "$work/h.out"
 check "--help: no line over 80 columns" \
@@ -123,7 +115,7 @@ settingsCases=(
 for case in "${settingsCases[@]}"; do
     file=$work/${case%%|*}
     for format in text json; do
-        run settings --settings "$file" --format "$format"
+        run_report settings --settings "$file" --format "$format"
         check "named ${case%%|*} ($format): exit 2" test "$(status_of settings)" -eq 2
         check "named ${case%%|*} ($format): the reason" grep -qF -- "${case#*|}" "$work/settings.err"
         check "named ${case%%|*} ($format): no document" test ! -s "$work/settings.out"
@@ -148,25 +140,25 @@ done
 reportConf=$work/report.conf
 cat "$noDir" >"$reportConf"
 printf '[Report]\nProtocol=mysqld-5\nHost=[::1]/3307\nThreshold=7\n' >>"$reportConf"
-run defaults --settings "$reportConf" --format json
+run_report defaults --settings "$reportConf" --format json
 check "[Report]: the protocol, host and threshold" test \
     "$(json_field "$work/defaults.out" protocol)/$(json_field "$work/defaults.out" host)/$(json_field "$work/defaults.out" threshold)" \
     = "mysqld-5/[::1]/3307/7"
 check "[Report]: the run went on with them" grep -q "$noDirReason" "$work/defaults.err"
-run winners --settings "$reportConf" --format json --protocol mysqld-4.1 --host db.lan --threshold 9
+run_report winners --settings "$reportConf" --format json --protocol mysqld-4.1 --host db.lan --threshold 9
 check "the command line wins over [Report]" test \
     "$(json_field "$work/winners.out" protocol)/$(json_field "$work/winners.out" host)/$(json_field "$work/winners.out" threshold)" \
     = "mysqld-4.1/db.lan/9"
 
 # ---- Messages of a failed run name --host, or the key that gave the host -----
 # Nothing listens on port 1 of the loopback.
-run port --host 127.0.0.1/1 --settings "$noDir"
+run_report port --host 127.0.0.1/1 --settings "$noDir"
 check "a port nobody listens on: exit 1" test "$(status_of port)" -eq 1
 check "a port nobody listens on: sent to --host and the port" grep -qE \
     "^quarnel-report: Cannot connect .* on '127.0.0.1/1' .*that --host names it, and that the network reaches port 1\.$" \
     "$work/port.err"
 printf '[Report]\nHost=127.0.0.1/1\n' >"$work/port.conf"
-run port-conf --settings "$work/port.conf"
+run_report port-conf --settings "$work/port.conf"
 check "a port from [Report]: sent to that key" grep -qF \
     "that [Report] Host of the settings file '$work/port.conf' names it" "$work/port-conf.err"
 check "no message speaks of the window" bash -c "! grep -q 'Database machine field' '$work'/*.err"
