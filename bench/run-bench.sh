@@ -38,7 +38,7 @@ sizes=("0.5M 490 $((3 * repetitions))" "5M 4900 $repetitions")
 
 # --- Install and build -------------------------------------------------------
 build_for_bench "$build" raw_loop
-report=$build/src/app/quarnel-report
+report=$build/bin/quarnel-report
 raw_loop=$build/bench/raw_loop
 
 # --- Private server ----------------------------------------------------------

@@ -67,7 +67,7 @@ if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok install
 fi
 if [[ -z $report ]]; then
     BUILD_DIR=$build "$root/scripts/build.sh" quarnel-report >/dev/null
-    report=$build/src/app/quarnel-report
+    report=$build/bin/quarnel-report
 fi
 tag=$(basename "$(dirname "$(dirname "$(dirname "$report")")")")
 

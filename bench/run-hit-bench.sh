@@ -42,7 +42,7 @@ modes=(server embedded)
 
 # --- Install and build -------------------------------------------------------
 build_for_bench "$build" raw_hit_loop
-report=$build/src/app/quarnel-report
+report=$build/bin/quarnel-report
 raw_loop=$build/bench/raw_hit_loop
 
 # --- Data --------------------------------------------------------------------

@@ -56,7 +56,7 @@ if [[ -n ${QUARNEL_BENCH_REPORT:-} ]]; then
     program[report]=$(realpath "$QUARNEL_BENCH_REPORT")
 else
     BUILD_DIR=$build "$root/scripts/build.sh" quarnel-report >/dev/null
-    program[report]=$build/src/app/quarnel-report
+    program[report]=$build/bin/quarnel-report
 fi
 programs=(report)
 if [[ -n ${QUARNEL_BENCH_BASELINE:-} ]]; then

@@ -44,7 +44,7 @@ if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok install
     exit 1
 fi
 BUILD_DIR=$build "$root/scripts/build.sh" quarnel-report >/dev/null
-report=$build/src/app/quarnel-report
+report=$build/bin/quarnel-report
 
 # --- Folders -----------------------------------------------------------------
 if [[ $# -eq 1 ]]; then

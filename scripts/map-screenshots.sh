@@ -19,7 +19,7 @@ sizes=("$@")
 for tool in Xvfb openbox xdotool xwd xwininfo xwdtopnm pnmtopng python3; do
     command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
-[[ -x $build/src/app/quarnel && -d $demo/config ]] || {
+[[ -x $build/bin/quarnel && -d $demo/config ]] || {
     echo "$0: build quarnel and the demo first (scripts/run-demo.sh)" >&2
     exit 1
 }
@@ -40,7 +40,7 @@ for size in "${sizes[@]}"; do
     openbox >/dev/null 2>&1 &
     pids+=($!)
     sleep 1
-    XDG_CONFIG_HOME=$demo/config QT_QPA_PLATFORM=xcb "$build/src/app/quarnel" >/dev/null 2>&1 &
+    XDG_CONFIG_HOME=$demo/config QT_QPA_PLATFORM=xcb "$build/bin/quarnel" >/dev/null 2>&1 &
     pids+=($!)
     window=$(xdotool search --sync --onlyvisible --name '^Quarnel$' | head -n 1)
     sleep 1

@@ -30,9 +30,9 @@ fi
 export XDG_CONFIG_HOME=$demo/config
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
     echo 'Quarnel is open: choose the protocol "mysqld-5" (event log) or "firebirdd-2.0" (hit table) and press Go.' >&2
-    exec "$build/src/app/quarnel"
+    exec "$build/bin/quarnel"
 fi
 for protocol in mysqld-5 firebirdd-2.0; do
     echo "No display: the demo report follows, from quarnel-report --protocol $protocol." >&2
-    "$build/src/app/quarnel-report" --protocol "$protocol"
+    "$build/bin/quarnel-report" --protocol "$protocol"
 done

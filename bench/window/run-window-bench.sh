@@ -59,7 +59,7 @@ done
 
 bench() {
     xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp" \
-        "$build/bench/window/quarnel-window-bench" --report "$build/src/app/quarnel-report" \
+        "$build/bench/window/quarnel-window-bench" --report "$build/bin/quarnel-report" \
         --repeat "$repetitions" "$@"
 }
 echo "== 5M rows, few lines"

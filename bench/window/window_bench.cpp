@@ -26,8 +26,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/MainForm.h"
-#include "app/Settings.h"
+#include "window/MainForm.h"
+#include "run/Settings.h"
 #include "gamedb/ClientLibraries.h"
 #include "support/WatchedDriver.h"
 

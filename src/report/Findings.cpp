@@ -19,7 +19,7 @@ void takeHits(PackFindings& pack, const HitTally& tally)
 Findings Findings::withoutNoHitGames() const
 {
     Findings copy;
-    copy.facts = facts;
+    copy.run = run;
     copy.packs_.reserve(packs_.size());
     for (const PackFindings& pack : packs_) {
         PackFindings& mine = copy.packs_.emplace_back();
@@ -111,7 +111,7 @@ void Findings::scansEnded(const HitTally& tally)
     endPack(&tally);
     for (PackFindings& pack : packs_)
         takeHits(pack, tally);
-    judgeShares(packs_, facts);
+    judgeShares(packs_, run);
     scansEnded_ = true;
 }
 

@@ -75,8 +75,10 @@ inline bool isDeadAfter(const SensorFindings& sensor, std::int32_t deadAfter)
     return sensor.silentGames >= deadAfter;
 }
 
-// What describes the run as a whole; the front end fills it.
-struct RunFacts {
+// What describes the run as a whole; the front end fills it. Not the run's
+// live state (scan/RunState.h) nor its options (RunOptions): only what the
+// documents say about it.
+struct RunDescription {
     bool eventLog = true;
     std::string protocol;
     std::string host;
@@ -100,7 +102,7 @@ class Findings final : public GameObserver {
 public:
     explicit Findings(NoHitGames noHitGames = NoHitGames::kept) : noHitGames_(noHitGames) {}
 
-    RunFacts facts;
+    RunDescription run;
 
     // Packs with at least one game walked, in the run's loop order.
     const std::vector<PackFindings>& packs() const { return packs_; }
@@ -114,7 +116,7 @@ public:
     // The scans are over: every pack's findings are final, shares and
     // weak sensors included.
     bool scansEnded() const { return scansEnded_; }
-    bool isDead(const SensorFindings& sensor) const { return isDeadAfter(sensor, facts.deadAfter); }
+    bool isDead(const SensorFindings& sensor) const { return isDeadAfter(sensor, run.deadAfter); }
 
     // A copy for a view of the sensors alone: no pack's no-hit games, so its
     // cost does not grow with the games walked.

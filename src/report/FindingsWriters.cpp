@@ -352,7 +352,7 @@ void DocumentWriter::head(const Findings& findings)
         endLine();
         return;
     }
-    const RunFacts& facts = findings.facts;
+    const RunDescription& facts = findings.run;
     line_ = "{";
     endLine();
     line_ = "  \"version\": 1,";
@@ -501,7 +501,7 @@ void DocumentWriter::finish(const Findings& findings)
         }
         jsonSensors(findings, pack);
     }
-    const RunFacts& facts = findings.facts;
+    const RunDescription& facts = findings.run;
     if (!findings.packs().empty()) {
         endLine();
         line_ = "  ],";
@@ -563,7 +563,7 @@ void appendWeakDigest(const Findings& findings, const UserLocale& locale, LineSi
 
     const std::string& separator = locale.decimalSeparator();
     std::string line = "Weak sensors (below ";
-    appendInteger(line, findings.facts.weakBelow);
+    appendInteger(line, findings.run.weakBelow);
     line += "% of the zone's median share over the packs, beyond chance): ";
     appendInteger(line, static_cast<std::int32_t>(weak.size()));
     out.appendLine(line);
@@ -617,7 +617,7 @@ void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& 
         return a.sensor->silentGames > b.sensor->silentGames;
     });
 
-    const std::int32_t deadAfter = findings.facts.deadAfter;
+    const std::int32_t deadAfter = findings.run.deadAfter;
     std::string line;
     out.appendLine("");
     line = "Dead sensors (silent in ";

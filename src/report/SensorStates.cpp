@@ -83,7 +83,7 @@ std::string describeSensor(const Findings& findings, const PackFindings& pack,
     appendGames(text, pack.games);
     text += " in all). ";
     text += findings.isDead(sensor) ? "Dead: silent in " : "Dead after ";
-    appendGames(text, findings.facts.deadAfter);
+    appendGames(text, findings.run.deadAfter);
     text += findings.isDead(sensor) ? " or more in a row." : " in a row.";
     if (sensor.share && sensor.peerShare) {
         text += sensor.weak ? " Weak: " : " ";

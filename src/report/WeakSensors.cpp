@@ -32,7 +32,7 @@ double binomialLowerTail(std::int64_t hits, std::int64_t total, double p)
     return boost::math::ibetac(static_cast<double>(hits + 1), static_cast<double>(total - hits), p);
 }
 
-void judgeShares(std::vector<PackFindings>& packs, const RunFacts& facts)
+void judgeShares(std::vector<PackFindings>& packs, const RunDescription& facts)
 {
     // Per tally column: the shares of that zone on the compared packs.
     std::array<std::vector<double>, zoneCount> shares;

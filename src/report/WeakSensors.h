@@ -26,6 +26,6 @@ double binomialLowerTail(std::int64_t hits, std::int64_t total, double p);
 // and the lower tail of its hits is below weakSignificance over the
 // number of sensors compared.
 // The dead-after and weak-below numbers are the facts'.
-void judgeShares(std::vector<PackFindings>& packs, const RunFacts& facts);
+void judgeShares(std::vector<PackFindings>& packs, const RunDescription& facts);
 
 }  // namespace quarnel

@@ -1,7 +1,8 @@
 // The state of one run, shared by the run driver, the scans and the summary:
 // the tally of hits per pack and zone, and the pack labels. Counts are
 // signed 32-bit and every addition is checked: an overflow raises
-// IntegerOverflow instead of wrapping.
+// IntegerOverflow instead of wrapping. Not what the run reports about itself
+// (report/Findings.h RunDescription) nor how it reaches the user (RunView.h).
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // What a run needs from its surroundings, and all it may touch of them.
 // The window implements it, and so do the headless command and the tests:
 // the run driver, the scans and the summary know nothing else of where they
-// run.
+// run. Not the run's state (RunState.h), which the scans fill.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/RunDriver.h"
+#include "run/RunDriver.h"
 #include "gamedb/Error.h"
 #include "support/RunOnce.h"
 #include "support/TestServer.h"

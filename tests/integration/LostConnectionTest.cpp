@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/RunDriver.h"
+#include "run/RunDriver.h"
 #include "gamedb/Error.h"
 #include "support/RecordingView.h"
 #include "support/TestServer.h"

@@ -18,7 +18,7 @@
 #include <set>
 #include <thread>
 
-#include "app/RunDriver.h"
+#include "run/RunDriver.h"
 #include "gamedb/ClientLibraries.h"
 #include "gamedb/Connection.h"
 #include "gamedb/Error.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunDriver.h"
+#include "run/RunDriver.h"
 #include "gamedb/Connection.h"
 #include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/ReadOnlyQuery.h"

@@ -19,7 +19,7 @@ work=$6
 here=$(dirname "$(realpath "$0")")
 root=$(dirname "$(dirname "$here")")
 # shellcheck disable=SC1091
-source "$root/tests/integration/checks.sh"
+source "$root/tests/cli/checks.sh"
 rm -rf "$work"
 mkdir -p "$work"
 # Runs a checker with its output in WORK/NAME.log, shown only when it fails.

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/RunDriver.h"
+#include "run/RunDriver.h"
 #include "gamedb/Error.h"
 #include "support/RecordingView.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/RunDriver.h"
+#include "run/RunDriver.h"
 #include "report/Findings.h"
 #include "report/FindingsWriters.h"
 #include "scan/ScanPackEvents.h"
@@ -41,7 +41,7 @@ protected:
     {
         view.protocol = eventLog() ? "mysql" : "firebird-2.0";
         view.thresholdValue = 3;
-        findings.facts.deadAfter = 2;
+        findings.run.deadAfter = 2;
         for (int pack = 0; pack < packCount; ++pack)
             setGames(pack, {});
     }
@@ -87,10 +87,10 @@ protected:
     std::string run()
     {
         RunDriver driver{Settings{}, locale, testing::loaderFor(this->driver)};
-        RunExtras extras;
-        extras.observer = &findings;
+        RunOptions options;
+        options.observer = &findings;
         try {
-            driver.btnGoClick(view, extras);
+            driver.btnGoClick(view, options);
         } catch (const Error& error) {
             return error.what();
         }
@@ -160,7 +160,7 @@ TEST_P(FindingsTest, SensorsAsTheWalkSawThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         findings = Findings();
-        findings.facts.deadAfter = 2;
+        findings.run.deadAfter = 2;
         setGames(0, c.games);
         ASSERT_EQ(run(), "");
         const SensorFindings& first = sensor(0);
@@ -239,7 +239,7 @@ TEST_P(FindingsTest, ErrorKeepsTheGamesReadBeforeIt)
     // row to learn that game 2 has ended, so game 2 is not walked either.
     table(0).failAt = eventLog() ? 12 : 2;
     EXPECT_NE(run(), "");
-    findings.facts.error = "Lost connection \"here\"\n";
+    findings.run.error = "Lost connection \"here\"\n";
     ASSERT_EQ(findings.packs().size(), 1u);
     EXPECT_EQ(findings.packs()[0].games, eventLog() ? 2 : 1);
     // The rows of game 3 read before the error are in the tally, as in the summary.
@@ -289,9 +289,9 @@ TEST_P(FindingsTest, DocumentsWaitForTheScansWithNoHitGamesPutAside)
             setGames(1, {{3, {0, 0, 0, 0, 9}}});
             setGames(2, {{4, {0, 4, 0, 0, 0}}});
             findings = Findings();
-            findings.facts.deadAfter = 2;
+            findings.run.deadAfter = 2;
             ASSERT_EQ(run(), "");
-            findings.facts.complete = true;
+            findings.run.complete = true;
             const std::string whole = findingsDocument(format, findings);
 
             struct Lines final : LineSink {
@@ -304,7 +304,7 @@ TEST_P(FindingsTest, DocumentsWaitForTheScansWithNoHitGamesPutAside)
             ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
             findings = Findings(format == OutputFormat::json ? NoHitGames::untilPackEnded
                                                              : NoHitGames::dropped);
-            findings.facts.deadAfter = 2;
+            findings.run.deadAfter = 2;
             auto writer = std::make_unique<DocumentWriter>(format, streamed);
             findings.setPackEnded([&](const PackFindings& pack) { writer->packEnded(pack); });
             std::optional<std::string> beforePackTwo;
@@ -331,7 +331,7 @@ TEST_P(FindingsTest, DocumentsWaitForTheScansWithNoHitGamesPutAside)
             ASSERT_EQ(run(), "");
             ::unsetenv("TMPDIR");
             view.onRow = nullptr;
-            findings.facts.complete = true;
+            findings.run.complete = true;
             writer->finish(findings);
             EXPECT_EQ(streamed.text, whole);
             EXPECT_EQ(noHitGamesHeld, 0u);

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/RunDriver.h"
+#include "run/RunDriver.h"
 #include "gamedb/Error.h"
 #include "gamedb/Protocols.h"
 

@@ -87,8 +87,8 @@ TEST(WeakSensors, RuleAsTheFrontSensorsShowIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<PackFindings> packs = packsOf(c.rows);
-        RunFacts facts;  // dead after 5, weak below 50
-        judgeShares(packs, facts);
+        RunDescription run;  // dead after 5, weak below 50
+        judgeShares(packs, run);
         for (std::size_t i = 0; i < packs.size(); ++i) {
             SCOPED_TRACE("pack " + std::to_string(i));
             const SensorFindings& front = packs[i].sensors[1];
@@ -108,9 +108,9 @@ TEST(WeakSensors, WeakBelowIsThePercentOfThePeersShare)
     for (const auto& [weakBelow, weak] : {std::pair{70, true}, {67, true}, {66, false}}) {
         std::vector<PackFindings> packs = packsOf(
             {{300000, 1000000}, {300000, 1000000}, {200000, 1000000}});
-        RunFacts facts;
-        facts.weakBelow = weakBelow;
-        judgeShares(packs, facts);
+        RunDescription run;
+        run.weakBelow = weakBelow;
+        judgeShares(packs, run);
         EXPECT_EQ(packs[2].sensors[1].weak, weak) << weakBelow;
     }
 }

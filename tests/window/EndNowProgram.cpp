@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "WindowTestSupport.h"
-#include "app/MainForm.h"
+#include "window/MainForm.h"
 
 int main(int argc, char** argv)
 {

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "WindowTestSupport.h"
-#include "app/SensorMap.h"
+#include "window/SensorMap.h"
 
 namespace quarnel::testing {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "app/MainForm.h"
-#include "app/Settings.h"
+#include "window/MainForm.h"
+#include "run/Settings.h"
 
 namespace quarnel::testing {
 

@@ -16,8 +16,8 @@
 #include <signal.h>
 
 #include "WindowTestSupport.h"
-#include "app/MainForm.h"
-#include "app/Settings.h"
+#include "window/MainForm.h"
+#include "run/Settings.h"
 #include "support/TestServer.h"
 
 namespace quarnel::testing {

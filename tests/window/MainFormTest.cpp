@@ -31,8 +31,8 @@
 #include <thread>
 
 #include "WindowTestSupport.h"
-#include "app/MainForm.h"
-#include "app/WindowPlacement.h"
+#include "window/MainForm.h"
+#include "window/WindowPlacement.h"
 #include "gamedb/Protocols.h"
 
 namespace quarnel::testing {

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <array>
 
-#include "app/SensorMap.h"
-#include "app/WindowPlacement.h"
+#include "window/SensorMap.h"
+#include "window/WindowPlacement.h"
 #include "scan/GameWalk.h"
 
 namespace quarnel::testing {
@@ -50,8 +50,8 @@ void markWeak(Findings& findings, int packIndex, int zone, double share, double 
 Findings mixedRun()
 {
     Findings findings;
-    findings.facts.deadAfter = 2;
-    findings.facts.threshold = 30;
+    findings.run.deadAfter = 2;
+    findings.run.threshold = 30;
     findings.packWalkStarted(0, "Fine", zones);
     walk(findings, 1, {1, 1});
     findings.packWalkStarted(1, "Dead2", zones);
@@ -241,7 +241,7 @@ private slots:
         QFETCH(int, packsStarted);
         QFETCH(QString, headline);
         Findings findings = mixedRun();
-        findings.facts.deadAfter = deadAfter;
+        findings.run.deadAfter = deadAfter;
         SensorMap map(locale_);
         const auto* label = map.findChild<QLabel*>("headline");
         QCOMPARE(label->text(), QString("Press Go: the map fills while the run reads the packs."));
@@ -253,7 +253,7 @@ private slots:
     void headlineWhileConnecting()
     {
         Findings findings;
-        findings.facts.threshold = 1;
+        findings.run.threshold = 1;
         SensorMap map(locale_);
         map.runStarting(findings);
         QCOMPARE(map.model().headline(),

@@ -7,9 +7,9 @@
 #include <QPlainTextEdit>
 #include <cstdio>
 
-#include "app/MainForm.h"
-#include "app/Settings.h"
-#include "app/WindowSignals.h"
+#include "window/MainForm.h"
+#include "run/Settings.h"
+#include "window/WindowSignals.h"
 #include "gamedb/FirebirdLockFolder.h"
 
 int main(int argc, char** argv)

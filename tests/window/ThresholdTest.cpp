@@ -13,8 +13,8 @@
 #include <QWheelEvent>
 
 #include "WindowTestSupport.h"
-#include "app/MainForm.h"
-#include "app/ThresholdSpinBox.h"
+#include "window/MainForm.h"
+#include "window/ThresholdSpinBox.h"
 
 namespace quarnel::testing {
 

@@ -18,8 +18,8 @@
 #include <QTextBlock>
 
 #include "FindingsTestSupport.h"
-#include "app/MainForm.h"
-#include "app/Settings.h"
+#include "window/MainForm.h"
+#include "run/Settings.h"
 #include "support/TestServer.h"
 
 namespace quarnel::testing {

@@ -20,8 +20,8 @@
 
 #include "FindingsTestSupport.h"
 #include "WindowTestSupport.h"
-#include "app/MainForm.h"
-#include "app/SensorMap.h"
+#include "window/MainForm.h"
+#include "window/SensorMap.h"
 
 namespace quarnel::testing {
 

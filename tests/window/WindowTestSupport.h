@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunDriver.h"
+#include "run/RunDriver.h"
 #include "gamedb/Driver.h"
 #include "gamedb/Error.h"
 #include "scan/RunState.h"

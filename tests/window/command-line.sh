@@ -10,7 +10,7 @@ quarnel=$1
 work=$(realpath -m "$2")
 here=$(dirname "$(realpath "$0")")
 # shellcheck disable=SC1091
-source "$here/../integration/checks.sh"
+source "$here/../cli/checks.sh"
 
 rm -rf "$work"
 mkdir -p "$work"

@@ -1,0 +1,193 @@
+#include "ConsoleReport.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "gamedb/Error.h"
+#include "run/EndedAtOnce.h"
+#include "scan/RunState.h"
+
+namespace quarnel {
+
+namespace {
+
+// Big enough that a large report costs few writes.
+constexpr std::size_t blockSize = 64 * 1024;
+
+// The run was ended at once by a second Ctrl-C, SIGTERM or SIGHUP.
+class EndedNow : public Error {
+public:
+    EndedNow() : Error(endedNowText) {}
+};
+
+}  // namespace
+
+WholeLines::WholeLines(int fd, bool eachLine, std::mutex* guard)
+    : fd_(fd), eachLine_(eachLine), guard_(guard)
+{
+    buffer_.reserve(blockSize);
+}
+
+void WholeLines::append(std::string_view line)
+{
+    if (!error_.empty())
+        throw Error(error_);
+    if (!buffer_.empty() && buffer_.size() + line.size() + 1 > blockSize)
+        flush();
+    buffer_ += line;
+    buffer_ += '\n';
+    if (eachLine_)
+        flush();
+}
+
+void WholeLines::flush()
+{
+    if (!error_.empty())
+        throw Error(error_);
+    if (buffer_.empty())
+        return;
+    std::unique_lock<std::mutex> lock;
+    if (guard_)
+        lock = std::unique_lock(*guard_);
+    std::size_t written = 0;
+    while (written < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+        if (n >= 0) {
+            written += static_cast<std::size_t>(n);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Standard output left non-blocking by whoever opened it.
+            pollfd ready{fd_, POLLOUT, 0};
+            ::poll(&ready, 1, -1);
+        } else if (errno != EINTR) {
+            fail(errno);
+        }
+    }
+    buffer_.clear();
+}
+
+void WholeLines::fail(int error)
+{
+    buffer_.clear();
+    error_ = std::string("cannot write the report: ") + std::strerror(error);
+    throw Error(error_);
+}
+
+ConsoleView::ConsoleView(std::string host, std::string protocol, std::int32_t threshold,
+                         SignalWatcher& watcher, StatusLine& status, int outputFd)
+    : host_(std::move(host)), protocol_(std::move(protocol)), threshold_(threshold),
+      watcher_(watcher), status_(status), outputIsTerminal_(isatty(outputFd) == 1),
+      output_(outputFd, outputIsTerminal_, &watcher.writeGuard())
+{
+}
+
+// A failed write ends the run: a report that cannot be read is no report.
+void ConsoleView::appendLine(std::string_view line)
+{
+    // Both may be the same terminal: a line must not follow the status.
+    if (outputIsTerminal_)
+        status_.erase();
+    output_.append(line);
+    if (line.empty())  // every pack ends with one: a reader sees each pack whole
+        output_.flush();
+}
+
+// A Ctrl-C is an event like a press of Stop: it is taken at the next row.
+void ConsoleView::processPendingEvents()
+{
+    if (watcher_.stopAsked() && !stopTaken_) {
+        stop_ = true;
+        stopTaken_ = true;
+    }
+    if (watcher_.endAsked())
+        throw EndedNow();
+}
+
+// At the end of a run the status goes; before the summary already when
+// standard output shares its terminal (see appendLine).
+void ConsoleView::setBusy(bool busy)
+{
+    if (!busy)
+        status_.erase();
+}
+
+void ConsoleView::packStarted(int loopIndex)
+{
+    if (loopIndex == 0)
+        watcher_.scanStarted();
+    // An end asked for as the connect ended may have missed the connection.
+    if (watcher_.endAsked())
+        throw EndedNow();
+    char text[32];
+    std::snprintf(text, sizeof text, "Pack %d of %d", loopIndex + 1, packCount);
+    status_.show(text);
+}
+
+namespace {
+
+// The reason is the last line on stderr, after whatever the run printed.
+int runFailed(StatusLine& status, std::string_view why)
+{
+    status.print(std::string("quarnel-report: ").append(why));
+    return 1;
+}
+
+}  // namespace
+
+int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
+              const UserLocale& locale, SignalWatcher& watcher, StatusLine& status)
+{
+    findings.setDocumentOutput(view);
+    // A document asked for is written whole even when a stop while
+    // connecting ends the program at once.
+    watcher.setLastWords([&findings, &view] {
+        findings.runFailed(connectEndedText);
+        try {
+            findings.finishDocument();
+            view.flush();
+        } catch (const Error&) {
+            // Nothing more can be written; the reason still goes to stderr.
+        }
+    });
+    watcher.setTarget(&driver);
+    std::string failure;
+    try {
+        driver.btnGoClick(findings.view(view), findings.options());
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    watcher.setTarget(nullptr);
+    // From here a signal no longer changes how the run ended: the document
+    // and the exit status say the same.
+    watcher.runEnded();
+    // Whatever failed after the user asked to end now, that is why it
+    // ended; only a report that could not be written is worth saying too.
+    if (!failure.empty() && watcher.endAsked())
+        failure = view.writeFailed() ? "stopped at once; " + failure
+                  : watcher.scanned() ? std::string(EndedNow().what())
+                                      : std::string(connectEndedText);
+    if (failure.empty())
+        findings.runEnded(watcher.stopAsked());
+    else
+        findings.runFailed(failure);
+    // What the run printed goes before the reason it ended.
+    try {
+        if (findings.scansEnded() && !view.writeFailed())
+            findings.appendDigest(locale, view);
+        findings.finishDocument();
+        view.flush();
+    } catch (const Error& error) {
+        if (failure.empty())
+            failure = watcher.endAsked() ? "stopped at once; " + std::string(error.what())
+                                         : std::string(error.what());
+    }
+    if (failure.empty())
+        return findings.exitStatus(watcher.exitStatus());
+    runFailed(status, failure);
+    return watcher.endAsked() ? watcher.exitStatus() : 1;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,88 @@
+// quarnel-report's side of a run: the report written to a file descriptor
+// in whole lines, the progress on standard error, and the signals that stop
+// or end the run turned into what the run driver understands.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "ReportFindings.h"
+#include "SignalWatcher.h"
+#include "StatusLine.h"
+#include "run/RunDriver.h"
+#include "scan/RunView.h"
+#include "scan/UserLocale.h"
+
+namespace quarnel {
+
+// Report lines onto a file descriptor, written only in blocks of whole
+// lines, so that a signal that ends the program never leaves half a line.
+// A descriptor left non-blocking is waited for, as a blocking one would be.
+class WholeLines final : public LineSink {
+public:
+    // `eachLine`: write every line at once (a terminal), not in blocks.
+    // `guard`, if not nullptr, is held while a block is written.
+    WholeLines(int fd, bool eachLine, std::mutex* guard = nullptr);
+    WholeLines(const WholeLines&) = delete;
+    WholeLines& operator=(const WholeLines&) = delete;
+
+    // Adds `line` and a line break. Throws Error ("cannot write the
+    // report: <reason>") when a write fails, and on every call after that.
+    void append(std::string_view line);
+    void appendLine(std::string_view line) override { append(line); }
+    // Writes what is buffered; throws as append() does.
+    void flush();
+    bool failed() const { return !error_.empty(); }
+
+private:
+    void fail(int error);
+
+    int fd_;
+    bool eachLine_;
+    std::mutex* guard_;
+    std::string buffer_;
+    std::string error_;
+};
+
+class ConsoleView final : public RunView {
+public:
+    ConsoleView(std::string host, std::string protocol, std::int32_t threshold,
+                SignalWatcher& watcher, StatusLine& status, int outputFd);
+
+    std::string hostText() override { return host_; }
+    std::string protocolText() override { return protocol_; }
+    std::int32_t threshold() override { return threshold_; }
+    void appendLine(std::string_view line) override;
+    bool stopRequested() override { return stop_; }
+    void clearStopRequest() override { stop_ = false; }
+    void processPendingEvents() override;
+    void setBusy(bool busy) override;
+    void packStarted(int loopIndex) override;
+
+    // Writes the lines still buffered; throws as appendLine() does.
+    void flush() { output_.flush(); }
+    bool writeFailed() const { return output_.failed(); }
+
+private:
+    std::string host_;
+    std::string protocol_;
+    std::int32_t threshold_;
+    SignalWatcher& watcher_;
+    StatusLine& status_;
+    bool outputIsTerminal_;
+    WholeLines output_;
+    bool stop_ = false;
+    bool stopTaken_ = false;
+};
+
+// Runs `driver` once for `view`, with the findings the options asked for,
+// and returns the exit status; every message goes to `status`, the reason a
+// run ended last. A findings document goes to `view`'s output as the packs
+// end, and is finished however the run ends; the digest follows the summary
+// wherever the summary is printed.
+int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
+              const UserLocale& locale, SignalWatcher& watcher, StatusLine& status);
+
+}  // namespace quarnel

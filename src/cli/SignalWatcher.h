@@ -1,0 +1,101 @@
+// How quarnel-report takes Ctrl-C, SIGTERM and SIGHUP: on a thread of its
+// own that waits for them, not in a handler, because ending at once must
+// interrupt a database call, which a handler cannot do safely.
+//
+// The first Ctrl-C asks for a Stop. A Ctrl-C after any of them, or a SIGTERM
+// or SIGHUP, asks to end now; the first of them decides the exit status.
+// Ending now: during the scans the run's database call is interrupted and
+// the run ends with the summary of what was read; while connecting nothing
+// has been read, so a connect that does not end soon after its interrupt
+// is not waited for: the process ends at once, without running the client
+// library's clean-up. Once the run is over they change nothing: its last
+// lines are written, and the exit status is the one they say.
+//
+// The other signals that end a program (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM
+// and their kind) are taken too and passed on at once, only never while a
+// block of report lines is being written (see writeGuard()): they still
+// end the program as before, but never after half a line.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "StatusLine.h"
+#include "run/RunDriver.h"
+
+namespace quarnel {
+
+class SignalWatcher {
+public:
+    // Blocks the signals it takes in the calling thread, so that threads
+    // started later inherit that. REQUIRES: no other thread runs yet.
+    // `connectGrace`: how long an interrupted connect may take to end
+    // before the process ends without it.
+    explicit SignalWatcher(StatusLine& status,
+                           std::chrono::milliseconds connectGrace = std::chrono::milliseconds(500));
+    ~SignalWatcher();
+    SignalWatcher(const SignalWatcher&) = delete;
+    SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+    // The run to interrupt; nullptr once it is gone.
+    void setTarget(RunDriver* driver);
+    // Run on this thread just before the program ends itself while still
+    // connecting (the main thread then waits in the client library): writes
+    // whatever must still reach standard output. Set before the run starts.
+    void setLastWords(std::function<void()> lastWords)
+    {
+        const std::lock_guard lock(phaseGuard_);
+        lastWords_ = std::move(lastWords);
+    }
+    // The first pack is being read: from here the run has a summary to give.
+    void scanStarted();
+    // The run is over: btnGoClick returned or threw.
+    void runEnded();
+
+    bool stopAsked() const { return stopAsked_; }
+    bool endAsked() const { return endAsked_; }
+    // Whether the run got as far as its first pack (and so to its summary).
+    bool scanned() const { return scanned_; }
+    // 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP (the first of
+    // them before the run's end counts), else 0.
+    int exitStatus() const { return exitStatus_; }
+
+    // Held by the report's writer while it writes a block of whole lines.
+    std::mutex& writeGuard() { return writeGuard_; }
+
+private:
+    enum class Phase { connecting, scanning, ended };
+
+    void watch();
+    // Records what `signal` asks for; true when it asks to end now.
+    bool take(int signal);
+    void endNow();
+    void interruptTarget();
+    void passOnPending();
+    void passOn(int signal);
+
+    StatusLine& status_;
+    const std::chrono::milliseconds connectGrace_;
+    sigset_t taken_;
+    std::atomic<bool> closing_ = false;
+    std::atomic<bool> stopAsked_ = false;
+    std::atomic<bool> endAsked_ = false;
+    std::atomic<bool> scanned_ = false;
+    std::atomic<int> exitStatus_ = 0;
+    std::mutex targetGuard_;
+    RunDriver* target_ = nullptr;
+    std::mutex phaseGuard_;
+    std::function<void()> lastWords_;  // guarded by phaseGuard_
+    std::condition_variable phaseChanged_;
+    Phase phase_ = Phase::connecting;
+    std::mutex writeGuard_;
+    // Last: it runs watch(), which uses everything above.
+    std::thread thread_;
+};
+
+}  // namespace quarnel

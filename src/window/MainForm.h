@@ -1,0 +1,129 @@
+// The main window: the host, protocol and threshold fields, Go, Stop and the
+// output pane, and right of Stop, during a run, its progress, and after a
+// run, until the next Go, how it ended: finished, with its dead and weak
+// sensors, or cut short by an error or a Stop, with how far the summary
+// goes.
+//
+// A press of Go hands the whole run to the run thread (DatabaseThread.h), where
+// every call of the client libraries happens, and waits for its end while
+// the window goes on painting and handling input: no database call can
+// freeze it. The run sees the window through a relay (WindowRunView.h); all the
+// two threads share is a RunChannel. The window touches its widgets on its
+// own thread only.
+//
+// A first Stop asks the run to stop at the end of the game being read; a
+// second one ends it now, interrupting the database call in flight, and
+// the summary of what was read still follows. Closing the window during a
+// run lets the run end, summary and clean-up included, and closes the
+// window after it; a second close ends the run now in the same way. While
+// an embedded engine starts, which cannot be cut short, a second close ends
+// the program at once (nothing has been read), and a second Stop lets the
+// run end, reading nothing, once the engine has started.
+//
+// Return or Enter in the host or threshold field, or on Go, presses Go (the
+// default button); on Stop it presses Stop.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "RunChannel.h"
+#include "run/RunDriver.h"
+#include "run/Settings.h"
+#include "scan/UserLocale.h"
+
+namespace Ui {
+class TForm1;
+}
+
+namespace quarnel {
+
+class WindowFindings;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Runs connect through the vendors' client libraries.
+    explicit TForm1(Settings settings, QWidget* parent = nullptr);
+    // Runs connect through `loader`'s drivers (tests).
+    TForm1(Settings settings, gamedb::DriverLoader loader, QWidget* parent = nullptr);
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // What a run reads of the window, as the window holds it now.
+    std::string hostText() const;
+    std::string protocolText() const;
+    std::int32_t threshold() const;
+    bool stopRequested() const { return StopRequested; }
+
+public slots:
+    // One whole run; returns when it is over. An error that ends it is shown
+    // in the error box after the clean-up, unless the operator ended the run
+    // at once.
+    void btnGoClick();
+    // Between runs: sets the stop request, nothing else. During a run: the
+    // first press asks the run to stop at the end of the game being read, a
+    // second one ends it now.
+    void btnStopClick();
+    // Fills the protocol list from the protocol table and selects its first
+    // entry; run once when the window is created.
+    void FormCreate();
+
+protected:
+    // A close during a run is put off until the run has ended; a second one
+    // ends the run now.
+    void closeEvent(QCloseEvent* event) override;
+    // Return and Enter that no field took: Stop when it has the focus, else
+    // Go.
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildWindow();
+    // Runs on the run thread and waits for the end; returns its error.
+    std::exception_ptr runAndWait();
+    // A second Stop or close: interrupts the database call in flight.
+    void endRunNow(bool closing);
+    // Whether the run's connect, if still going, can be cut short.
+    bool connectCanBeCut() const;
+    void setBusy(bool busy);
+    void flushLines();
+    void showPackStarted(int loopIndex);
+    void showProgress();
+    // How the run ended, and how many packs its summary covers.
+    QString endStatus(bool failed, int& packsRead) const;
+    // A complete run's end, with its dead and weak sensors.
+    QString finishedText() const;
+    void showStatus(const QString& text);
+    void fitStatus();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    UserLocale locale_;
+    // The run's findings, the sensor map and Save…; made before the driver
+    // takes the settings.
+    std::unique_ptr<WindowFindings> findings_;
+    // Used, and destroyed, on the run thread only; interrupt() from here.
+    std::unique_ptr<RunDriver> driver_;
+    bool StopRequested = false;
+
+    RunChannel channel_;
+    bool running_ = false;
+    bool runEnded_ = false;
+    // The protocol of the run going on.
+    std::string runProtocol_;
+    int stopPresses_ = 0;
+    int closeRequests_ = 0;
+    bool endNow_ = false;
+    // The loop index being scanned as last shown; -1 while connecting.
+    int packShown_ = -1;
+    // The text right of Stop, whole; the label shows what fits of it.
+    QString statusText_;
+};
+
+}  // namespace quarnel

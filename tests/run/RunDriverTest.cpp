@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "run/RunDriver.h"
+#include "gamedb/Error.h"
+#include "scan/ScanPackEvents.h"
+#include "scan/ScanPackHits.h"
+#include "scan/StartFilter.h"
+#include "support/MemoryDriver.h"
+#include "support/RunOnce.h"
+
+namespace quarnel {
+namespace {
+
+using testing::MemoryDriver;
+using testing::RecordingView;
+
+const std::string summaryHeading =
+    " Pack       Weapon   Front   LeftF  RightF   LeftR  RightR    Back   Total";
+const std::string hitTableHeading =
+    " Pack                Chest    Back    Left   Right   Laser           Total";
+
+// In both families every pack has one game, 100 + pack id, of `hits` rows
+// of one hit on the front (the chest): 4 no-hit lines per pack above the
+// threshold.
+class RunDriverTest : public ::testing::Test {
+protected:
+    RunDriverTest()
+    {
+        for (int pack = 0; pack < packCount; ++pack) {
+            const std::string game = std::to_string(100 + pack);
+            auto& events = driver->results[packEventsSql(pack)];
+            events.columns = {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};
+            auto& hitRecords = driver->results[packHitsSql(pack)];
+            hitRecords.columns = {"Game_ID",    "Location_1", "Location_2", "Location_3",
+                                  "Location_4", "Location_5", "Start_Time"};
+            for (int i = 0; i < hits; ++i) {
+                events.rows.push_back({game, std::to_string(pack), "15", "2026-10-01 14:40:05",
+                                       "Pack " + std::to_string(pack)});
+                hitRecords.rows.push_back({game, "1", "0", "0", "0", "0", "2026-10-01 14:40:05"});
+            }
+        }
+    }
+
+    std::string run() { return testing::runOnce(runDriver, view); }
+
+    std::size_t lineOf(const std::string& text) const
+    {
+        return std::find(view.lines.begin(), view.lines.end(), text) - view.lines.begin();
+    }
+
+    void expectRestingState()
+    {
+        EXPECT_EQ(view.busyChanges, (std::vector<bool>{true, false}));
+        EXPECT_EQ(driver->openCursors, 0);
+        EXPECT_EQ(driver->openSessions, 0);
+    }
+
+    static constexpr int hits = 31;
+    std::shared_ptr<MemoryDriver> driver = std::make_shared<MemoryDriver>();
+    UserLocale locale{"C"};
+    RunDriver runDriver{Settings{}, locale, testing::loaderFor(driver)};
+    RecordingView view;
+};
+
+TEST_F(RunDriverTest, ScansSixtyPacksThenPrintsTheSummary)
+{
+    EXPECT_EQ(run(), "");
+    ASSERT_EQ(driver->queriesRun.size(), 60u);
+    for (int pack = 0; pack < packCount; ++pack)
+        EXPECT_EQ(driver->queriesRun[pack], packEventsSql(pack));
+    // 60 × (4 lines + empty), then blank, heading, dashes, 60 rows, blank, 60 rows.
+    EXPECT_EQ(view.lines.size(), 60u * 5 + 3 + 60 + 1 + 60);
+    EXPECT_EQ(lineOf(summaryHeading), 301u);
+    EXPECT_EQ(view.lines[303], "Pack 0:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines.back(),
+              "Pack 59:      0.0%  100.0%    0.0%    0.0%    0.0%    0.0%    0.0%      31");
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, ConnectsWithTheFamilysSettingsAndTheHostAsTyped)
+{
+    view.host = "";
+    view.protocol = "mysqld-5";
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(driver->lastParams.hostName, "");
+    EXPECT_EQ(driver->lastParams.protocol, "mysqld-5");
+    EXPECT_EQ(driver->lastParams.database, "vx_system");
+    EXPECT_EQ(driver->lastParams.user, "root");
+    EXPECT_EQ(driver->lastParams.password, "tulipcar");
+}
+
+TEST_F(RunDriverTest, HandsTheTimeoutsOfTheSettingsToTheConnection)
+{
+    Settings settings;
+    settings.connectTimeout = 7;
+    settings.readTimeout = 86400;
+    RunDriver timed{settings, locale, testing::loaderFor(driver)};
+    EXPECT_EQ(testing::runOnce(timed, view), "");
+    EXPECT_EQ(driver->lastParams.connectTimeout, 7);
+    EXPECT_EQ(driver->lastParams.readTimeout, 86400);
+}
+
+TEST_F(RunDriverTest, FamilyIsChosenByASubstringOfTheProtocol)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"mysql", true},        {"mysql-4.1", true},    {"mysql-5", true},
+        {"mysqld-4.1", true},   {"mysqld-5", true},     {"firebird-1.0", false},
+        {"firebird-2.0", false}, {"firebirdd-2.0", false}, {"interbase-6", false},
+        {"MySQL", false},
+    };
+    for (const auto& [protocol, eventLog] : cases)
+        EXPECT_EQ(RunDriver::usesEventLog(protocol), eventLog) << protocol;
+}
+
+TEST_F(RunDriverTest, FailedConnectPrintsNothing)
+{
+    driver->failConnectWith = "Cannot connect: no server";
+    EXPECT_EQ(run(), "Cannot connect: no server");
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_TRUE(driver->queriesRun.empty());
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, FailedScanEndsTheLoopAndStillPrintsTheSummary)
+{
+    driver->results[packEventsSql(5)].failAt = 10;  // in pack 5's only game
+    driver->results[packEventsSql(6)].failAt = 0;
+    EXPECT_NE(run().find("Lost connection"), std::string::npos);
+    EXPECT_EQ(driver->queriesRun.size(), 6u);
+    // Packs 0 to 4 complete, pack 5 without its lines or empty line, then the summary.
+    ASSERT_EQ(lineOf(summaryHeading), 26u);
+    EXPECT_EQ(view.lines[23], "Pack 4: game 104 at 10/01/26 14:40:05: 31 hits on the whole pack, but no hits on the back.");
+    EXPECT_EQ(view.lines[24], "");
+    EXPECT_EQ(view.lines[33],
+              "Pack 5:          0      10       0       0       0       0       0      10");
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, ErrorInTheSummaryReplacesTheScansError)
+{
+    driver->results[packEventsSql(0)].failAt = 5;
+    struct FailingView : RecordingView {
+        void appendLine(std::string_view line) override
+        {
+            if (line == summaryHeading)
+                throw Error("the pane is gone");
+            RecordingView::appendLine(line);
+        }
+    } failing;
+    try {
+        runDriver.btnGoClick(failing);
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "the pane is gone");
+    }
+    EXPECT_EQ(failing.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(driver->openSessions, 0);
+}
+
+TEST_F(RunDriverTest, StopFinishesTheGameThenOnlyEmptyLinesThenTheSummary)
+{
+    view.onRow = [](RecordingView& v) {
+        if (v.rowsRead == 2 * hits + 3)  // inside pack 2's game
+            v.stop = true;
+    };
+    EXPECT_EQ(run(), "");
+    // The later packs run no query, yet each still adds its empty line.
+    EXPECT_EQ(driver->queriesRun.size(), 3u);
+    EXPECT_EQ(view.packsStarted.size(), 60u);
+    ASSERT_EQ(lineOf(summaryHeading), 15u + 57u + 1u);
+    for (std::size_t i = 15; i < 72; ++i)
+        EXPECT_EQ(view.lines[i], "") << i;
+    // The summary counts packs 0 to 2 in full and nothing after.
+    EXPECT_EQ(view.lines[75], "Pack 0:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines[77], "Pack 2:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines[78], "");
+    expectRestingState();
+}
+
+// Progress is announced before each scan opens its query, for every loop
+// index of a run, and only for the indexes reached when a scan fails.
+TEST_F(RunDriverTest, AnnouncesEachLoopIndexBeforeItsQuery)
+{
+    view.onPackStarted = [this](RecordingView&, int loopIndex) {
+        EXPECT_EQ(driver->queriesRun.size(), std::size_t(loopIndex));
+    };
+    EXPECT_EQ(run(), "");
+    std::vector<int> all(packCount);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(view.packsStarted, all);
+
+    view.packsStarted.clear();
+    driver->queriesRun.clear();
+    driver->results[packEventsSql(4)].failAt = 3;
+    EXPECT_NE(run(), "");
+    EXPECT_EQ(view.packsStarted, std::vector<int>(all.begin(), all.begin() + 5));
+
+    view.packsStarted.clear();
+    driver->failConnectWith = "Cannot connect: no server";
+    EXPECT_NE(run(), "");
+    EXPECT_TRUE(view.packsStarted.empty());
+}
+
+TEST_F(RunDriverTest, HitTableRunScansTeamByTeamThenPrintsItsSummary)
+{
+    view.protocol = "firebirdd-2.0";
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(driver->lastParams.protocol, "firebirdd-2.0");
+    EXPECT_EQ(driver->lastParams.database, "C:\\Program Files\\Velkrand\\Database\\Ostrabel.GDB");
+    EXPECT_EQ(driver->lastParams.user, "sysdba");
+    EXPECT_EQ(driver->lastParams.password, "quillbone");
+    ASSERT_EQ(driver->queriesRun.size(), 60u);
+    for (int n = 0; n < packCount; ++n)
+        EXPECT_EQ(driver->queriesRun[n], packHitsSql(hitTablePackId(n))) << n;
+
+    // 60 × (4 lines + empty), then blank, heading, dashes, 60 rows, blank, 60 rows.
+    ASSERT_EQ(view.lines.size(), 60u * 5 + 3 + 60 + 1 + 60);
+    EXPECT_EQ(view.lines[0],
+              "Red  1: game 100 at 10/01/26 14:40:05: 31 hits on the whole pack, but no hits on the back.");
+    EXPECT_EQ(view.lines[5].substr(0, 16), "Red  2: game 103");
+    EXPECT_EQ(view.lines[100].substr(0, 16), "Blu  1: game 101");
+    EXPECT_EQ(view.lines[295].substr(0, 16), "Yel 20: game 159");
+    EXPECT_EQ(lineOf(hitTableHeading), 301u);
+    // The summary follows the pack ids, so the teams alternate.
+    EXPECT_EQ(view.lines[303], "Red  1:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines[304], "Blu  1:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines[305], "Yel  1:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines.back(),
+              "Yel 20:       0.0%  100.0%    0.0%    0.0%    0.0%    0.0%    0.0%      31");
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, HitTableScanFailingAtIndexNEndsTheLoop)
+{
+    view.protocol = "firebird-2.0";
+    driver->results[packHitsSql(hitTablePackId(21))].failAt = 10;  // Blu 2, pack id 4
+    driver->results[packHitsSql(hitTablePackId(22))].failAt = 0;
+    EXPECT_NE(run().find("Lost connection"), std::string::npos);
+    EXPECT_EQ(driver->queriesRun.size(), 22u);
+    // Indexes 0 to 20 complete, index 21 without its empty line, then the summary.
+    ASSERT_EQ(lineOf(hitTableHeading), 106u);
+    EXPECT_EQ(view.lines[103],
+              "Blu  1: game 101 at 10/01/26 14:40:05: 31 hits on the whole pack, but no hits on the laser.");
+    EXPECT_EQ(view.lines[104], "");
+    EXPECT_EQ(view.lines[105], "");
+    EXPECT_EQ(view.lines[110], "Red  2:          0      31       0       0       0       0       0      31");
+    EXPECT_EQ(view.lines[111], "Blu  2:          0      10       0       0       0       0       0      10");
+    EXPECT_EQ(view.lines[112], "Red  3:          0      31       0       0       0       0       0      31");
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, GoDuringARunDoesNothing)
+{
+    view.onRow = [this](RecordingView& v) {
+        if (v.rowsRead == 1)
+            runDriver.btnGoClick(v);
+    };
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(driver->queriesRun.size(), 60u);
+    EXPECT_EQ(driver->connects, 1);
+    expectRestingState();
+}
+
+TEST_F(RunDriverTest, TakesNoTemporaryLocale)
+{
+    static_assert(!std::is_constructible_v<RunDriver, Settings, UserLocale&&>);
+    static_assert(!std::is_constructible_v<RunDriver, Settings, UserLocale&&, gamedb::DriverLoader>);
+}
+
+TEST(Connection, DisconnectClosesItsQueriesBeforeTheSession)
+{
+    auto driver = std::make_shared<MemoryDriver>();
+    driver->results["SELECT 1"] = {{"one"}, {{"1"}, {"1"}}};
+    gamedb::Connection connection(testing::loaderFor(driver));
+    gamedb::ReadOnlyQuery query(connection);
+    connection.connect();
+    query.setSql("SELECT 1");
+    query.open();
+    connection.disconnect();
+    EXPECT_FALSE(driver->cursorOutlivedSession);
+    EXPECT_FALSE(query.isOpen());
+    EXPECT_EQ(driver->openSessions, 0);
+}
+
+TEST_F(RunDriverTest, StopBeforeARunIsClearedByIt)
+{
+    view.stop = true;
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(lineOf(summaryHeading), 301u);
+}
+
+TEST_F(RunDriverTest, SecondRunStartsFromAnEmptyTallyAndAppends)
+{
+    EXPECT_EQ(run(), "");
+    const std::vector<std::string> first = view.lines;
+    view.busyChanges.clear();
+    EXPECT_EQ(run(), "");
+    ASSERT_EQ(view.lines.size(), 2 * first.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), view.lines.begin() + first.size()));
+    EXPECT_EQ(driver->connects, 2);
+}
+
+// A start date costs one query for the first game from then before the
+// packs; its id bounds every pack's query. Without such a game, or after a
+// stop, the packs' queries are those of the start filter alone.
+TEST_F(RunDriverTest, StartDateBoundsThePacksByTheFirstGameFromThen)
+{
+    const gamedb::DateTime since{2026, 10, 1, 14, 0, 0};
+    struct Case {
+        const char* name;
+        bool eventLog;
+        testing::Cell firstGame;
+        bool stopFirst;
+        std::string bound;
+    };
+    const Case cases[] = {
+        {"event log", true, "103", false, " AND E.Game_ID >= 103"},
+        {"hit table", false, "7", false, " AND H.Game_ID >= 7"},
+        {"no game from then", true, std::nullopt, false, ""},
+        {"an id out of range", false, "2147483648", false, ""},
+        {"stop before the packs", true, "103", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->queriesRun.clear();
+        view.lines.clear();
+        view.protocol = c.eventLog ? "mysql" : "firebird-2.0";
+        const std::string filter = startFilterSql(c.eventLog, since);
+        driver->results[firstGameSql(c.eventLog, since)] = {{"First_Game_ID"}, {{c.firstGame}}};
+        for (int pack = 0; pack < packCount; ++pack) {
+            const std::string bounded = filter + c.bound;
+            driver->results[packEventsSql(pack, bounded)] = driver->results[packEventsSql(pack)];
+            driver->results[packHitsSql(pack, bounded)] = driver->results[packHitsSql(pack)];
+        }
+        EXPECT_EQ(run(), "");
+        const std::vector<std::string> plainLines = view.lines;
+        view.lines.clear();
+        driver->queriesRun.clear();
+        view.onPackStarted = [&](RecordingView& v, int) { v.stop = c.stopFirst; };
+        try {
+            runDriver.btnGoClick(view, RunOptions{nullptr, since});
+        } catch (const Error& error) {
+            ADD_FAILURE() << error.what();
+        }
+        view.onPackStarted = nullptr;
+        if (c.stopFirst) {
+            EXPECT_TRUE(driver->queriesRun.empty());
+            continue;
+        }
+        ASSERT_EQ(driver->queriesRun.size(), 61u);
+        EXPECT_EQ(driver->queriesRun[0], firstGameSql(c.eventLog, since));
+        for (int n = 0; n < packCount; ++n) {
+            const int pack = c.eventLog ? n : hitTablePackId(n);
+            EXPECT_EQ(driver->queriesRun[n + 1], c.eventLog ? packEventsSql(pack, filter + c.bound)
+                                                            : packHitsSql(pack, filter + c.bound));
+        }
+        EXPECT_EQ(view.lines, plainLines);
+        EXPECT_EQ(driver->openCursors, 0);
+    }
+}
+
+}  // namespace
+}  // namespace quarnel
