@@ -3,6 +3,45 @@
 # run, medians, and the figures of a pair of programs. These use $work, a
 # scratch folder, and fill the associative array `result`.
 
+# bench_options DEFAULT_REPETITIONS ARG...: the benchmarks' command line,
+# "[-r REPETITIONS] [DIR]". Sets $repetitions, and $bench_dir to DIR made
+# absolute (empty without one); a wrong line prints the usage and exits 2.
+bench_options() {
+    local OPTIND=1 option
+    repetitions=$1
+    shift
+    while getopts r: option; do
+        case $option in
+        r) [[ $OPTARG =~ ^[1-9][0-9]*$ ]] || usage; repetitions=$OPTARG ;;
+        *) usage ;;
+        esac
+    done
+    shift $((OPTIND - 1))
+    [[ $# -le 1 ]] || usage
+    bench_dir=${1:+$(realpath -m "$1")}
+}
+
+# bench_folders NAME: $dir, the data (the DIR given, kept; else a temporary
+# folder, and $keep is 0), and $work, a scratch folder.
+bench_folders() {
+    if [[ -n $bench_dir ]]; then
+        dir=$bench_dir
+        keep=1
+    else
+        dir=$(mktemp -d "/tmp/quarnel-$1.XXXXXX")
+        keep=0
+    fi
+    work=$(mktemp -d "/tmp/quarnel-$1-work.XXXXXX")
+}
+
+# need_gnu_time: the benchmarks read peak RSS from GNU time.
+need_gnu_time() {
+    if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok installed'; then
+        echo "GNU time is needed: apt-get install time" >&2
+        exit 1
+    fi
+}
+
 # build_for_bench BUILD_DIR TARGET: what the project needs and GNU time
 # installed, the project built in BUILD_DIR, and the benchmark's TARGET.
 build_for_bench() {

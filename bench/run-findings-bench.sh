@@ -69,17 +69,11 @@ if [[ -z $report ]]; then
     BUILD_DIR=$build "$root/scripts/build.sh" quarnel-report >/dev/null
     report=$build/bin/quarnel-report
 fi
-tag=$(basename "$(dirname "$(dirname "$(dirname "$report")")")")
+tag=$(basename "$(dirname "$(dirname "$report")")")
 
 # --- Folders -----------------------------------------------------------------
-if [[ $# -eq 1 ]]; then
-    dir=$(realpath -m "$1")
-    keep=1
-else
-    dir=$(mktemp -d /tmp/quarnel-findings-bench.XXXXXX)
-    keep=0
-fi
-work=$(mktemp -d /tmp/quarnel-findings-bench-work.XXXXXX)
+bench_dir=${1:+$(realpath -m "$1")}
+bench_folders findings-bench
 mariadb_dir=$dir/mariadb
 firebird_server=$work/firebird-server
 hit_file=$dir/hits-${database#arena_}.fdb

@@ -18,19 +18,10 @@ usage() {
     exit 2
 }
 
-repetitions=3
-while getopts r: option; do
-    case $option in
-    r) [[ $OPTARG =~ ^[1-9][0-9]*$ ]] || usage; repetitions=$OPTARG ;;
-    *) usage ;;
-    esac
-done
-shift $((OPTIND - 1))
-[[ $# -le 1 ]] || usage
-
 root=$(dirname "$(dirname "$(realpath "$0")")")
 # shellcheck disable=SC1091
 source "$root/bench/bench-common.sh"
+bench_options 3 "$@"
 build=$root/build-bench
 password=${QUARNEL_TEST_PASSWORD:-quillbone}
 export QUARNEL_TEST_PASSWORD=$password
@@ -46,14 +37,7 @@ report=$build/bin/quarnel-report
 raw_loop=$build/bench/raw_hit_loop
 
 # --- Data --------------------------------------------------------------------
-if [[ $# -eq 1 ]]; then
-    dir=$(realpath -m "$1")
-    keep=1
-else
-    dir=$(mktemp -d /tmp/quarnel-hit-bench.XXXXXX)
-    keep=0
-fi
-work=$(mktemp -d /tmp/quarnel-hit-bench-work.XXXXXX)
+bench_folders hit-bench
 server=$work/server
 
 cleanup() {

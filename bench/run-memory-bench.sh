@@ -21,19 +21,10 @@ usage() {
     exit 2
 }
 
-repetitions=3
-while getopts r: option; do
-    case $option in
-    r) [[ $OPTARG =~ ^[1-9][0-9]*$ ]] || usage; repetitions=$OPTARG ;;
-    *) usage ;;
-    esac
-done
-shift $((OPTIND - 1))
-[[ $# -le 1 ]] || usage
-
 root=$(dirname "$(dirname "$(realpath "$0")")")
 # shellcheck disable=SC1091
 source "$root/bench/bench-common.sh"
+bench_options 3 "$@"
 build=$root/build-bench
 password=tulipcar
 
@@ -47,10 +38,7 @@ measure_accepts=3
 
 # --- Install and build -------------------------------------------------------
 "$root/scripts/setup.sh"
-if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok installed'; then
-    echo "GNU time is needed: apt-get install time" >&2
-    exit 1
-fi
+need_gnu_time
 declare -A program=()
 if [[ -n ${QUARNEL_BENCH_REPORT:-} ]]; then
     program[report]=$(realpath "$QUARNEL_BENCH_REPORT")
@@ -65,14 +53,7 @@ if [[ -n ${QUARNEL_BENCH_BASELINE:-} ]]; then
 fi
 
 # --- Private server ----------------------------------------------------------
-if [[ $# -eq 1 ]]; then
-    dir=$(realpath -m "$1")
-    keep=1
-else
-    dir=$(mktemp -d /tmp/quarnel-memory-bench.XXXXXX)
-    keep=0
-fi
-work=$(mktemp -d /tmp/quarnel-memory-bench-work.XXXXXX)
+bench_folders memory-bench
 server=$dir/mariadb
 
 cleanup() {

@@ -20,41 +20,22 @@ usage() {
     exit 2
 }
 
-repetitions=5
-while getopts r: option; do
-    case $option in
-    r) [[ $OPTARG =~ ^[1-9][0-9]*$ ]] || usage; repetitions=$OPTARG ;;
-    *) usage ;;
-    esac
-done
-shift $((OPTIND - 1))
-[[ $# -le 1 ]] || usage
-
 root=$(dirname "$(dirname "$(realpath "$0")")")
 # shellcheck disable=SC1091
 source "$root/bench/bench-common.sh"
+bench_options 5 "$@"
 build=${QUARNEL_BENCH_BUILD:-$root/build-bench}
 event_games=4900  # about 5M event rows
 hit_games=43300   # about 5M hit rows
 
 # --- Install and build -------------------------------------------------------
 "$root/scripts/setup.sh"
-if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok installed'; then
-    echo "GNU time is needed: apt-get install time" >&2
-    exit 1
-fi
+need_gnu_time
 BUILD_DIR=$build "$root/scripts/build.sh" quarnel-report >/dev/null
 report=$build/bin/quarnel-report
 
 # --- Folders -----------------------------------------------------------------
-if [[ $# -eq 1 ]]; then
-    dir=$(realpath -m "$1")
-    keep=1
-else
-    dir=$(mktemp -d /tmp/quarnel-since-bench.XXXXXX)
-    keep=0
-fi
-work=$(mktemp -d /tmp/quarnel-since-bench-work.XXXXXX)
+bench_folders since-bench
 mariadb_dir=$dir/mariadb
 firebird_server=$work/firebird-server
 hit_file=$dir/hits-5m.fdb

@@ -16,22 +16,16 @@
 set -euo pipefail
 
 usage() { echo "usage: $0 [-r REPETITIONS] [HIT_TABLE_FILE]" >&2; exit 2; }
-repetitions=3
-while getopts r: option; do
-    case $option in
-    r) [[ $OPTARG =~ ^[1-9][0-9]*$ ]] || usage; repetitions=$OPTARG ;;
-    *) usage ;;
-    esac
-done
-shift $((OPTIND - 1))
-[[ $# -le 1 ]] || usage
+here=$(dirname "$(realpath "$0")")
+root=$(dirname "$(dirname "$here")")
+# shellcheck disable=SC1091
+source "$root/bench/bench-common.sh"
+bench_options 3 "$@"
 # A hit-table database of about 5M rows, as bench/run-hit-bench.sh DATA_DIR
 # leaves it (DATA_DIR/hits-5m.fdb): run through a Firebird server and the
 # embedded engine too.
-hit_table=${1:+$(realpath "$1")}
+hit_table=$bench_dir
 
-here=$(dirname "$(realpath "$0")")
-root=$(dirname "$(dirname "$here")")
 build=${BUILD_DIR:-$root/build-window-bench}
 server=$build/bench-window-server
 
