@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ExitStatus.h"
 #include "gamedb/Error.h"
 #include "run/EndedAtOnce.h"
 #include "scan/RunState.h"
@@ -129,10 +130,9 @@ void ConsoleView::packStarted(int loopIndex)
 namespace {
 
 // The reason is the last line on stderr, after whatever the run printed.
-int runFailed(StatusLine& status, std::string_view why)
+void runFailed(StatusLine& status, std::string_view why)
 {
     status.print(std::string("quarnel-report: ").append(why));
-    return 1;
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
     if (failure.empty())
         return findings.exitStatus(watcher.exitStatus());
     runFailed(status, failure);
-    return watcher.endAsked() ? watcher.exitStatus() : 1;
+    return watcher.endAsked() ? watcher.exitStatus() : exitFailure;
 }
 
 }  // namespace quarnel

@@ -237,9 +237,9 @@ void ReportFindings::finishDocument()
 
 int ReportFindings::exitStatus(int usual) const
 {
-    if (!options_.check || usual != 0 || !findings_.run.complete)
+    if (!options_.check || usual != exitSuccess || !findings_.run.complete)
         return usual;
-    int status = 0;
+    int status = exitSuccess;
     for (const PackFindings& pack : findings_.packs()) {
         for (const SensorFindings& sensor : pack.sensors) {
             if (findings_.isDead(sensor))

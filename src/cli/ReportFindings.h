@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "ExitStatus.h"
 #include "report/Findings.h"
 #include "report/FindingsWriters.h"
 #include "run/RunDriver.h"
@@ -19,10 +20,6 @@
 #include "scan/UserLocale.h"
 
 namespace quarnel {
-
-// The status a nightly job acts on under --check.
-constexpr int exitDeadSensor = 3;
-constexpr int exitWeakSensor = 4;
 
 extern const char* const findingsHelp;
 
@@ -78,8 +75,8 @@ public:
     // The rest of the JSON or CSV document, with the run's end; nothing for
     // text or once it is finished. Throws as the output does.
     void finishDocument();
-    // `usual`, or under --check after a complete run 0, exitDeadSensor or
-    // exitWeakSensor.
+    // `usual`, or under --check after a complete run exitSuccess,
+    // exitDeadSensor or exitWeakSensor.
     int exitStatus(int usual) const;
 
 private:

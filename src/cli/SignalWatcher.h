@@ -25,6 +25,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ExitStatus.h"
 #include "StatusLine.h"
 #include "run/RunDriver.h"
 
@@ -61,8 +62,9 @@ public:
     bool endAsked() const { return endAsked_; }
     // Whether the run got as far as its first pack (and so to its summary).
     bool scanned() const { return scanned_; }
-    // 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP (the first of
-    // them before the run's end counts), else 0.
+    // exitInterrupted after Ctrl-C, exitTerminated after SIGTERM, exitHangUp
+    // after SIGHUP (the first of them before the run's end counts), else
+    // exitSuccess.
     int exitStatus() const { return exitStatus_; }
 
     // Held by the report's writer while it writes a block of whole lines.
@@ -86,7 +88,7 @@ private:
     std::atomic<bool> stopAsked_ = false;
     std::atomic<bool> endAsked_ = false;
     std::atomic<bool> scanned_ = false;
-    std::atomic<int> exitStatus_ = 0;
+    std::atomic<int> exitStatus_ = exitSuccess;
     std::mutex targetGuard_;
     RunDriver* target_ = nullptr;
     std::mutex phaseGuard_;

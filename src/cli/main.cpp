@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "ConsoleReport.h"
+#include "ExitStatus.h"
 #include "ReportFindings.h"
 #include "SignalWatcher.h"
 #include "StatusLine.h"
@@ -107,7 +108,7 @@ int badOptions(const std::string& why)
 {
     std::fprintf(stderr, "quarnel-report: %s\n%sTry 'quarnel-report --help'.\n", why.c_str(),
                  usage);
-    return 2;
+    return quarnel::exitBadUsage;
 }
 
 // Before the run: the reason is the only line on stderr, and a findings
@@ -127,7 +128,7 @@ int failedBeforeRun(quarnel::SignalWatcher& watcher, quarnel::StatusLine& status
         // The reason below is what matters; a closed output adds nothing.
     }
     status.print("quarnel-report: " + reason);
-    return watcher.endAsked() ? watcher.exitStatus() : 1;
+    return watcher.endAsked() ? watcher.exitStatus() : quarnel::exitFailure;
 }
 
 bool parseThreshold(const std::string& text, std::int32_t& value)
@@ -140,10 +141,10 @@ bool parseThreshold(const std::string& text, std::int32_t& value)
 int answer(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
-        return 0;
+        return quarnel::exitSuccess;
     std::fprintf(stderr, "quarnel-report: cannot write to standard output: %s\n",
                  std::strerror(errno));
-    return 1;
+    return quarnel::exitFailure;
 }
 
 // What the command line gave; what it leaves out comes from the settings.
@@ -246,7 +247,7 @@ int main(int argc, char** argv)
             !given.settingsFile.isEmpty())
             return badOptions(error.what());
         std::fprintf(stderr, "quarnel-report: %s\n", error.what());
-        return 2;
+        return quarnel::exitBadUsage;
     }
     const std::string protocol = given.protocol.value_or(settings.report.protocol);
     const std::string host = given.host.value_or(settings.report.host);
