@@ -23,7 +23,7 @@ namespace quarnel {
 struct Range {
     std::int32_t low;
     std::int32_t high;
-    // "1 to 999999", as --help, the messages and the manual page say it.
+    // "<low> to <high>", as --help, the messages and the manual page say it.
     std::string text() const { return std::to_string(low) + " to " + std::to_string(high); }
 };
 
