@@ -49,9 +49,8 @@ std::string roffName(std::string_view name)
 std::string packagesOf(ClientLibrary library)
 {
     std::string packages = roffName(quarnel::gamedb::clientLibraryFile(library).package);
-    // The engine is a plugin beside the client library.
-    if (library == ClientLibrary::firebirdEmbedded)
-        packages += " and " + roffName("firebird3.0-server-core");
+    if (const std::string_view engine = quarnel::gamedb::enginePackage(library); !engine.empty())
+        packages += " and " + roffName(engine);
     return packages;
 }
 
