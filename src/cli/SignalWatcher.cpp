@@ -133,8 +133,8 @@ void SignalWatcher::endNow()
         // so the run cannot report anything after this line. An engine's
         // start may hold standard error and a folder of ours.
         gamedb::beforeQuickExit();
-        if (lastWords_)
-            lastWords_();
+        if (finishOutputBeforeExit_)
+            finishOutputBeforeExit_();
         status_.print(std::string("quarnel-report: ") + connectEndedText);
         _exit(exitStatus_);
     }

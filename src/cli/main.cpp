@@ -20,6 +20,7 @@
 #include "ReportOptions.h"
 #include "SignalWatcher.h"
 #include "StatusLine.h"
+#include "WholeLines.h"
 #include "gamedb/Error.h"
 #include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/HostName.h"
