@@ -1,12 +1,10 @@
 #include "ConsoleReport.h"
 
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "ExitStatus.h"
 #include "gamedb/Error.h"
 #include "run/EndedAtOnce.h"
 #include "scan/RunState.h"
@@ -15,9 +13,6 @@ namespace quarnel {
 
 namespace {
 
-// Big enough that a large report costs few writes.
-constexpr std::size_t blockSize = 64 * 1024;
-
 // The run was ended at once by a second Ctrl-C, SIGTERM or SIGHUP.
 class EndedNow : public Error {
 public:
@@ -25,56 +20,6 @@ public:
 };
 
 }  // namespace
-
-WholeLines::WholeLines(int fd, bool eachLine, std::mutex* guard)
-    : fd_(fd), eachLine_(eachLine), guard_(guard)
-{
-    buffer_.reserve(blockSize);
-}
-
-void WholeLines::append(std::string_view line)
-{
-    if (!error_.empty())
-        throw Error(error_);
-    if (!buffer_.empty() && buffer_.size() + line.size() + 1 > blockSize)
-        flush();
-    buffer_ += line;
-    buffer_ += '\n';
-    if (eachLine_)
-        flush();
-}
-
-void WholeLines::flush()
-{
-    if (!error_.empty())
-        throw Error(error_);
-    if (buffer_.empty())
-        return;
-    std::unique_lock<std::mutex> lock;
-    if (guard_)
-        lock = std::unique_lock(*guard_);
-    std::size_t written = 0;
-    while (written < buffer_.size()) {
-        const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
-        if (n >= 0) {
-            written += static_cast<std::size_t>(n);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Standard output left non-blocking by whoever opened it.
-            pollfd ready{fd_, POLLOUT, 0};
-            ::poll(&ready, 1, -1);
-        } else if (errno != EINTR) {
-            fail(errno);
-        }
-    }
-    buffer_.clear();
-}
-
-void WholeLines::fail(int error)
-{
-    buffer_.clear();
-    error_ = std::string("cannot write the report: ") + std::strerror(error);
-    throw Error(error_);
-}
 
 ConsoleView::ConsoleView(std::string host, std::string protocol, std::int32_t threshold,
                          SignalWatcher& watcher, StatusLine& status, int outputFd)
@@ -129,10 +74,9 @@ void ConsoleView::packStarted(int loopIndex)
 namespace {
 
 // The reason is the last line on stderr, after whatever the run printed.
-int runFailed(StatusLine& status, std::string_view why)
+void runFailed(StatusLine& status, std::string_view why)
 {
     status.print(std::string("quarnel-report: ").append(why));
-    return 1;
 }
 
 }  // namespace
@@ -143,7 +87,7 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
     findings.setDocumentOutput(view);
     // A document asked for is written whole even when a stop while
     // connecting ends the program at once.
-    watcher.setLastWords([&findings, &view] {
+    watcher.setFinishOutputBeforeExit([&findings, &view] {
         findings.runFailed(connectEndedText);
         try {
             findings.finishDocument();
@@ -187,7 +131,7 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
     if (failure.empty())
         return findings.exitStatus(watcher.exitStatus());
     runFailed(status, failure);
-    return watcher.endAsked() ? watcher.exitStatus() : 1;
+    return watcher.endAsked() ? watcher.exitStatus() : exitFailure;
 }
 
 }  // namespace quarnel

@@ -1,50 +1,24 @@
 // quarnel-report's side of a run: the report written to a file descriptor
 // in whole lines, the progress on standard error, and the signals that stop
 // or end the run turned into what the run driver understands.
+//
+// Not the report's lines themselves (the run driver and the scans make
+// them) nor the window's view of a run (WindowRunView): only the console's.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "ReportFindings.h"
 #include "SignalWatcher.h"
 #include "StatusLine.h"
+#include "WholeLines.h"
 #include "run/RunDriver.h"
 #include "scan/RunView.h"
 #include "scan/UserLocale.h"
 
 namespace quarnel {
-
-// Report lines onto a file descriptor, written only in blocks of whole
-// lines, so that a signal that ends the program never leaves half a line.
-// A descriptor left non-blocking is waited for, as a blocking one would be.
-class WholeLines final : public LineSink {
-public:
-    // `eachLine`: write every line at once (a terminal), not in blocks.
-    // `guard`, if not nullptr, is held while a block is written.
-    WholeLines(int fd, bool eachLine, std::mutex* guard = nullptr);
-    WholeLines(const WholeLines&) = delete;
-    WholeLines& operator=(const WholeLines&) = delete;
-
-    // Adds `line` and a line break. Throws Error ("cannot write the
-    // report: <reason>") when a write fails, and on every call after that.
-    void append(std::string_view line);
-    void appendLine(std::string_view line) override { append(line); }
-    // Writes what is buffered; throws as append() does.
-    void flush();
-    bool failed() const { return !error_.empty(); }
-
-private:
-    void fail(int error);
-
-    int fd_;
-    bool eachLine_;
-    std::mutex* guard_;
-    std::string buffer_;
-    std::string error_;
-};
 
 class ConsoleView final : public RunView {
 public:

@@ -1,17 +1,21 @@
-// The findings side of quarnel-report: the options that ask for them
-// (--format, --digest, --check, --dead-after, --weak-below, --since, --days),
-// and what a run does with them: a Findings model filled by the walk, the
-// JSON or CSV document on standard output in place of the text report, the
-// digest after the summary, and under --check exit status 3 for a dead
-// sensor, 4 for a weak one when none is dead. Without
-// these options none of it runs and the report is what it always was.
+// The findings side of quarnel-report: what a run does with the options
+// that ask for them (FindingsOptions, read with the others in
+// ReportOptions): a Findings model filled by the walk, the JSON or CSV
+// document on standard output in place of the text report, the digest
+// after the summary, and under --check exitDeadSensor for a dead sensor,
+// exitWeakSensor for a weak one when none is dead. Without these options
+// none of it runs and the report is what it always was.
+//
+// Not the findings model itself (report/Findings.h) nor its writers
+// (report/FindingsWriters.h): only how quarnel-report drives them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "ExitStatus.h"
+#include "ReportOptions.h"
 #include "report/Findings.h"
 #include "report/FindingsWriters.h"
 #include "run/RunDriver.h"
@@ -19,33 +23,6 @@
 #include "scan/UserLocale.h"
 
 namespace quarnel {
-
-// The status a nightly job acts on under --check.
-constexpr int exitDeadSensor = 3;
-constexpr int exitWeakSensor = 4;
-
-extern const char* const findingsHelp;
-
-struct FindingsOptions {
-    OutputFormat format = OutputFormat::text;
-    bool digest = false;
-    bool check = false;
-    std::optional<std::int32_t> deadAfter;
-    std::optional<std::int32_t> weakBelow;
-    std::optional<gamedb::DateTime> since;
-    // --since as given, or the date that --days stands for.
-    std::optional<std::string> sinceText;
-    bool daysGiven = false;
-};
-
-// Takes the option argv[i], with its value as "--x=v" or as argv[i + 1].
-// Returns how many arguments it used, 0 when the option is not one of
-// these; on a bad value or a clash with an earlier option sets `problem`
-// and returns -1.
-int takeFindingsOption(FindingsOptions& options, int argc, char** argv, int i,
-                       std::string& problem);
-// Whether the options, all taken, go together; sets `problem` when not.
-bool findingsOptionsAgree(const FindingsOptions& options, std::string& problem);
 
 class ReportFindings {
 public:
@@ -78,8 +55,8 @@ public:
     // The rest of the JSON or CSV document, with the run's end; nothing for
     // text or once it is finished. Throws as the output does.
     void finishDocument();
-    // `usual`, or under --check after a complete run 0, exitDeadSensor or
-    // exitWeakSensor.
+    // `usual`, or under --check after a complete run exitSuccess,
+    // exitDeadSensor or exitWeakSensor.
     int exitStatus(int usual) const;
 
 private:

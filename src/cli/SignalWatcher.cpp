@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ExitStatus.h"
 #include "gamedb/QuickExit.h"
 #include "run/EndedAtOnce.h"
 
@@ -101,7 +102,7 @@ bool SignalWatcher::take(int signal)
     }
     // The first of them decides the status; after it, any of them ends now.
     if (!stopAsked_ && signal == SIGINT) {
-        exitStatus_ = 130;
+        exitStatus_ = exitInterrupted;
         stopAsked_ = true;
         // While connecting no game is being read: a Stop waits for the first.
         status_.print(scanned_ ? "quarnel-report: stopping after the game being read; press "
@@ -110,8 +111,10 @@ bool SignalWatcher::take(int signal)
                                  "connected; press Ctrl-C again to stop now.");
         return false;
     }
-    if (exitStatus_ == 0)
-        exitStatus_ = signal == SIGTERM ? 143 : signal == SIGHUP ? 129 : 130;
+    if (exitStatus_ == exitSuccess)
+        exitStatus_ = signal == SIGTERM ? exitTerminated
+                      : signal == SIGHUP ? exitHangUp
+                                         : exitInterrupted;
     stopAsked_ = true;
     return true;
 }
@@ -130,8 +133,8 @@ void SignalWatcher::endNow()
         // so the run cannot report anything after this line. An engine's
         // start may hold standard error and a folder of ours.
         gamedb::beforeQuickExit();
-        if (lastWords_)
-            lastWords_();
+        if (finishOutputBeforeExit_)
+            finishOutputBeforeExit_();
         status_.print(std::string("quarnel-report: ") + connectEndedText);
         _exit(exitStatus_);
     }

@@ -15,6 +15,10 @@
 // and their kind) are taken too and passed on at once, only never while a
 // block of report lines is being written (see writeGuard()): they still
 // end the program as before, but never after half a line.
+//
+// Not a signal handler, and not the Stop itself: it records what the
+// signals ask for, and the run's view (ConsoleView) acts on it at the next
+// row.
 #pragma once
 
 #include <atomic>
@@ -25,6 +29,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ExitStatus.h"
 #include "StatusLine.h"
 #include "run/RunDriver.h"
 
@@ -44,13 +49,14 @@ public:
 
     // The run to interrupt; nullptr once it is gone.
     void setTarget(RunDriver* driver);
-    // Run on this thread just before the program ends itself while still
-    // connecting (the main thread then waits in the client library): writes
-    // whatever must still reach standard output. Set before the run starts.
-    void setLastWords(std::function<void()> lastWords)
+    // `finishOutput` runs on this thread just before the program ends itself
+    // while still connecting (the main thread then waits in the client
+    // library): it writes whatever must still reach standard output, such
+    // as the end of a findings document. Set before the run starts.
+    void setFinishOutputBeforeExit(std::function<void()> finishOutput)
     {
         const std::lock_guard lock(phaseGuard_);
-        lastWords_ = std::move(lastWords);
+        finishOutputBeforeExit_ = std::move(finishOutput);
     }
     // The first pack is being read: from here the run has a summary to give.
     void scanStarted();
@@ -61,8 +67,9 @@ public:
     bool endAsked() const { return endAsked_; }
     // Whether the run got as far as its first pack (and so to its summary).
     bool scanned() const { return scanned_; }
-    // 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP (the first of
-    // them before the run's end counts), else 0.
+    // exitInterrupted after Ctrl-C, exitTerminated after SIGTERM, exitHangUp
+    // after SIGHUP (the first of them before the run's end counts), else
+    // exitSuccess.
     int exitStatus() const { return exitStatus_; }
 
     // Held by the report's writer while it writes a block of whole lines.
@@ -86,11 +93,11 @@ private:
     std::atomic<bool> stopAsked_ = false;
     std::atomic<bool> endAsked_ = false;
     std::atomic<bool> scanned_ = false;
-    std::atomic<int> exitStatus_ = 0;
+    std::atomic<int> exitStatus_ = exitSuccess;
     std::mutex targetGuard_;
     RunDriver* target_ = nullptr;
     std::mutex phaseGuard_;
-    std::function<void()> lastWords_;  // guarded by phaseGuard_
+    std::function<void()> finishOutputBeforeExit_;  // guarded by phaseGuard_
     std::condition_variable phaseChanged_;
     Phase phase_ = Phase::connecting;
     std::mutex writeGuard_;

@@ -5,6 +5,8 @@
 // On a stream that is not a terminal it writes nothing at all.
 //
 // Thread-safe: a signal-watching thread may print while the run updates it.
+//
+// Not the report: its lines go to standard output through WholeLines.
 #pragma once
 
 #include <cstdio>

@@ -13,264 +13,166 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "ConsoleReport.h"
+#include "ExitStatus.h"
 #include "ReportFindings.h"
+#include "ReportOptions.h"
 #include "SignalWatcher.h"
 #include "StatusLine.h"
+#include "WholeLines.h"
 #include "gamedb/Error.h"
 #include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/HostName.h"
 #include "gamedb/MessageText.h"
-#include "gamedb/Protocols.h"
-#include "gamedb/TextValues.h"
 #include "run/EndedAtOnce.h"
 #include "run/RunDriver.h"
 #include "run/Settings.h"
 #include "run/StandardStreams.h"
 #include "scan/UserLocale.h"
 
+namespace quarnel {
 namespace {
-
-constexpr const char* usage =
-    "Usage: quarnel-report [--protocol P] [--host H] [--threshold N]\n"
-    "                      [--settings FILE] [--format F] [--digest] [--check]\n"
-    "                      [--dead-after N] [--weak-below P]\n"
-    "                      [--since DATE | --days N]\n"
-    "       quarnel-report -h | --help | --version\n";
-
-constexpr const char* helpBeforeProtocols =
-    "Lists every game in which a pack was hit more often than the threshold\n"
-    "yet one of its tested zones registered nothing, then the hits of every\n"
-    "pack per zone. It only reads the database.\n"
-    "\n";
-
-constexpr const char* helpAfterProtocols =
-    "  --host H         database machine (default localhost, or [Report] Host of\n"
-    "                   the settings file): a host name, an IPv4 address or an\n"
-    "                   IPv6 address in brackets, optionally followed by /port\n"
-    "                   (db.arena.lan/3307); the embedded engines ignore it\n"
-    "  --threshold N    hits a pack must exceed in a game, 1 to 999999 (default 30,\n"
-    "                   or [Report] Threshold of the settings file)\n"
-    "  --settings FILE  settings file (default ~/.config/Quarnel/Quarnel.conf,\n"
-    "                   under XDG_CONFIG_HOME when it is set)\n"
-    "  -h, --help       this text\n"
-    "  --version        the version\n";
-
-constexpr const char* helpAfterOptions =
-    "\n"
-    "The report goes to standard output. Ctrl-C stops the run at the end of the\n"
-    "game being read; the summary of what was read still follows, and the exit\n"
-    "status is 130. A second Ctrl-C, SIGTERM or SIGHUP ends the run at once,\n"
-    "still with whole lines and the summary of what was read (exit 130, 143 or\n"
-    "129); while connecting nothing has been read, and it ends at once.\n"
-    "\n"
-    "Exit status: 0 the whole report was written, 1 the run failed or the report\n"
-    "could not be written (the reason is the last line on standard error),\n"
-    "2 bad options, or a settings file that cannot be read or is malformed\n"
-    "(nothing was run), 3 under --check: the run completed and a sensor is dead,\n"
-    "4 under --check: none is dead but one is weak (0: none is either), 129\n"
-    "ended by SIGHUP, 130 stopped by Ctrl-C, 143 ended by SIGTERM.\n";
-
-// The --protocol entry of --help, wrapped under its description's column.
-std::string protocolHelp()
-{
-    const std::string text =
-        "database protocol (default mysql, or [Report] Protocol of the settings file): " +
-        quarnel::gamedb::protocolList() + " (mysqld-* and firebirdd-* are embedded engines)";
-    constexpr std::size_t width = 79;
-    const std::string indent(19, ' ');
-    std::string out = "  --protocol P     ";
-    std::size_t lineStart = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view word(text.data() + start, end - start);
-        const bool first = out.size() - lineStart == indent.size();
-        if (!first && out.size() - lineStart + 1 + word.size() > width) {
-            out += '\n';
-            lineStart = out.size();
-            out += indent;
-        } else if (!first) {
-            out += ' ';
-        }
-        out += word;
-        start = end + 1;
-    }
-    return out + '\n';
-}
 
 int badOptions(const std::string& why)
 {
     std::fprintf(stderr, "quarnel-report: %s\n%sTry 'quarnel-report --help'.\n", why.c_str(),
-                 usage);
-    return 2;
+                 usageText);
+    return exitBadUsage;
+}
+
+// Writes --help or --version; a write that fails (a full disk) is
+// exitFailure.
+int answer(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
+        return exitSuccess;
+    std::fprintf(stderr, "quarnel-report: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return exitFailure;
+}
+
+// Messages keep a standard error of their own: while the embedded MariaDB
+// engine starts, descriptor 2 goes to its start log.
+std::FILE* messagesStream()
+{
+    const int messagesFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    std::FILE* messages = messagesFd >= 0 ? fdopen(messagesFd, "w") : nullptr;
+    return messages ? messages : stderr;
 }
 
 // Before the run: the reason is the only line on stderr, and a findings
 // document, if asked for, says so too.
-int failedBeforeRun(quarnel::SignalWatcher& watcher, quarnel::StatusLine& status,
-                    quarnel::ReportFindings& findings, const std::string& why)
+int failedBeforeRun(SignalWatcher& watcher, StatusLine& status, ReportFindings& findings,
+                    const std::string& why)
 {
     watcher.runEnded();
-    const std::string reason = watcher.endAsked() ? quarnel::connectEndedText : why;
+    const std::string reason = watcher.endAsked() ? connectEndedText : why;
     findings.runFailed(reason);
-    quarnel::WholeLines out(STDOUT_FILENO, false, &watcher.writeGuard());
+    WholeLines out(STDOUT_FILENO, false, &watcher.writeGuard());
     try {
         findings.setDocumentOutput(out);
         findings.finishDocument();
         out.flush();
-    } catch (const quarnel::Error&) {
+    } catch (const Error&) {
         // The reason below is what matters; a closed output adds nothing.
     }
     status.print("quarnel-report: " + reason);
-    return watcher.endAsked() ? watcher.exitStatus() : 1;
+    return watcher.endAsked() ? watcher.exitStatus() : exitFailure;
 }
 
-bool parseThreshold(const std::string& text, std::int32_t& value)
+// The settings file the command line names, else the default one, into
+// `settings`. Every fault of it is one of the command's input, like a bad
+// option: nothing is run, and the exit status is returned.
+std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watcher,
+                                StatusLine& status, Settings& settings)
 {
-    return quarnel::gamedb::readInteger(text, value) == quarnel::gamedb::IntegerText::valid &&
-           value >= quarnel::minThreshold && value <= quarnel::maxThreshold;
-}
-
-// Writes --help or --version; a write that fails (a full disk) is exit 1.
-int answer(const std::string& text)
-{
-    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
-        return 0;
-    std::fprintf(stderr, "quarnel-report: cannot write to standard output: %s\n",
-                 std::strerror(errno));
-    return 1;
-}
-
-// What the command line gave; what it leaves out comes from the settings.
-struct CommandLine {
-    std::optional<std::string> protocol;
-    std::optional<std::string> host;
-    std::optional<std::int32_t> threshold;
-    QString settingsFile;
-    quarnel::FindingsOptions findings;
-};
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    quarnel::gamedb::nameFirebirdLockFolder();  // before any thread starts
-    quarnel::ensureStandardStreams();
-    // A closed pipe is a failed write like any other, reported with exit 1.
-    std::signal(SIGPIPE, SIG_IGN);
-    // Messages keep a standard error of their own: while the embedded
-    // MariaDB engine starts, descriptor 2 goes to its start log.
-    const int messagesFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    std::FILE* messages = messagesFd >= 0 ? fdopen(messagesFd, "w") : nullptr;
-    quarnel::StatusLine status(messages ? messages : stderr, isatty(STDERR_FILENO) == 1);
-    quarnel::SignalWatcher watcher(status);
-
-    using quarnel::gamedb::quoted;
-    CommandLine given;
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--help" || option == "-h")
-            return answer(usage + std::string(helpBeforeProtocols) + protocolHelp() +
-                          helpAfterProtocols + quarnel::findingsHelp + helpAfterOptions);
-        if (option == "--version")
-            return answer("quarnel-report " QUARNEL_VERSION "\n");
-        // The program takes no operands: whatever follows "--" is one too many.
-        if (option == "--") {
-            if (i + 1 < argc)
-                return badOptions("unknown argument " + quoted(argv[i + 1]));
-            break;
-        }
-        std::string problem;
-        if (const int used = quarnel::takeFindingsOption(given.findings, argc, argv, i, problem)) {
-            if (used < 0)
-                return badOptions(problem);
-            i += used - 1;
-            continue;
-        }
-        std::string value;
-        if (const auto equals = option.find('='); option.starts_with("--") &&
-                                                  equals != std::string::npos) {
-            value = option.substr(equals + 1);
-            option.resize(equals);
-        } else if (option == "--protocol" || option == "--host" || option == "--threshold" ||
-                   option == "--settings") {
-            if (++i == argc)
-                return badOptions("option " + option + " needs a value");
-            value = argv[i];
-        } else {
-            return badOptions("unknown argument " + quoted(option));
-        }
-        if (option == "--protocol") {
-            if (!quarnel::gamedb::findProtocol(value))
-                return badOptions("unknown protocol " + quoted(value) + ": the protocols are " +
-                                  quarnel::gamedb::protocolList() + ".");
-            given.protocol = value;
-        } else if (option == "--host")
-            given.host = value;
-        else if (option == "--threshold") {
-            std::int32_t threshold = 0;
-            if (!parseThreshold(value, threshold))
-                return badOptions("the threshold must be a whole number from 1 to 999999");
-            given.threshold = threshold;
-        } else if (option == "--settings")
-            given.settingsFile = QString::fromStdString(value);
-        else
-            return badOptions("unknown option " + quoted(option));
-    }
-    // Checked once all are read: a later option may undo an earlier clash.
-    if (std::string problem; !quarnel::findingsOptionsAgree(given.findings, problem))
-        return badOptions(problem);
-
-    // Every fault of the settings file is one of the command's input, like
-    // a bad option: nothing is run.
-    quarnel::Settings settings;
+    const QString file = QString::fromStdString(given.settingsFile);
     try {
         // Only the default file may be missing: a named one is a typo.
-        settings = given.settingsFile.isEmpty()
-                       ? quarnel::loadSettings(quarnel::defaultSettingsFile())
-                       : quarnel::loadSettings(given.settingsFile, quarnel::MissingFile::error);
-    } catch (const quarnel::SettingsError& error) {
+        settings = file.isEmpty() ? loadSettings(defaultSettingsFile())
+                                  : loadSettings(file, MissingFile::error);
+        return std::nullopt;
+    } catch (const SettingsError& error) {
         if (watcher.endAsked()) {
-            quarnel::ReportFindings findings(given.findings, given.host.value_or(""),
-                                             given.protocol.value_or(""),
-                                             given.threshold.value_or(0));
+            ReportFindings findings(given.findings, given.host.value_or(""),
+                                    given.protocol.value_or(""), given.threshold.value_or(0));
             return failedBeforeRun(watcher, status, findings, error.what());
         }
         watcher.runEnded();
-        if (dynamic_cast<const quarnel::SettingsFileError*>(&error) &&
-            !given.settingsFile.isEmpty())
+        if (dynamic_cast<const SettingsFileError*>(&error) && !file.isEmpty())
             return badOptions(error.what());
         std::fprintf(stderr, "quarnel-report: %s\n", error.what());
-        return 2;
+        return exitBadUsage;
     }
-    const std::string protocol = given.protocol.value_or(settings.report.protocol);
-    const std::string host = given.host.value_or(settings.report.host);
-    const std::int32_t threshold = given.threshold.value_or(settings.report.threshold);
+}
+
+// The command line's protocol, host and threshold, else the settings'
+// [Report] ones; the host must suit the protocol before anything runs.
+struct RunTarget {
+    std::string protocol;
+    std::string host;
+    std::int32_t threshold = 0;
+};
+
+RunTarget runTarget(const ReportOptions& given, Settings& settings)
+{
+    RunTarget target{given.protocol.value_or(settings.report.protocol),
+                     given.host.value_or(settings.report.host),
+                     given.threshold.value_or(settings.report.threshold)};
     settings.hostField = given.host || !settings.report.hostGiven
                              ? "--host"
                              : "[Report] Host of the settings file " +
-                                   quoted(settings.source, 240);
-    // The run's own rule, before anything runs.
+                                   gamedb::quoted(settings.source, 240);
+    // Throws UsageError, a refusal like a bad option's.
+    gamedb::checkHost(target.host, target.protocol, settings.hostField);
+    return target;
+}
+
+}  // namespace
+}  // namespace quarnel
+
+int main(int argc, char** argv)
+{
+    using namespace quarnel;
+    gamedb::nameFirebirdLockFolder();  // before any thread starts
+    ensureStandardStreams();
+    // A closed pipe is a failed write like any other, reported as exitFailure.
+    std::signal(SIGPIPE, SIG_IGN);
+    StatusLine status(messagesStream(), isatty(STDERR_FILENO) == 1);
+    SignalWatcher watcher(status);
+
+    ReportOptions given;
     try {
-        quarnel::gamedb::checkHost(host, protocol, settings.hostField);
-    } catch (const quarnel::gamedb::UsageError& error) {
+        given = readReportOptions(argc, argv);
+    } catch (const BadOptions& error) {
+        return badOptions(error.what());
+    }
+    if (given.request == ReportOptions::Request::help)
+        return answer(helpText());
+    if (given.request == ReportOptions::Request::version)
+        return answer("quarnel-report " QUARNEL_VERSION "\n");
+
+    Settings settings;
+    if (const std::optional<int> refused = readSettings(given, watcher, status, settings))
+        return *refused;
+    RunTarget target;
+    try {
+        target = runTarget(given, settings);
+    } catch (const gamedb::UsageError& error) {
         watcher.runEnded();
         return badOptions(error.what());
     }
 
-    quarnel::ReportFindings findings(given.findings, host, protocol, threshold);
+    ReportFindings findings(given.findings, target.host, target.protocol, target.threshold);
     try {
-        const quarnel::UserLocale locale;
+        const UserLocale locale;
         findings.setDeadAfter(settings.deadAfter);
         findings.setWeakBelow(settings.weakBelow);
-        quarnel::RunDriver driver(settings, locale);
-        quarnel::ConsoleView view(host, protocol, threshold, watcher, status, STDOUT_FILENO);
-        return quarnel::reportRun(driver, view, findings, locale, watcher, status);
+        RunDriver driver(settings, locale);
+        ConsoleView view(target.host, target.protocol, target.threshold, watcher, status,
+                         STDOUT_FILENO);
+        return reportRun(driver, view, findings, locale, watcher, status);
     } catch (const std::exception& error) {
         return failedBeforeRun(watcher, status, findings, error.what());
     }

@@ -1,18 +1,28 @@
 // quarnel-protocol-list TEMPLATE OUTPUT: fills a template with the protocol
-// table, so that the completion and the manual pages list exactly what the
-// programs accept. Run at build time only; never installed.
+// table and quarnel-report's constants, so that the completion and the
+// manual pages list exactly what the programs accept and how they end. Run
+// at build time only; never installed. A placeholder it does not know is an
+// error, so a misspelt one never reaches a page.
 //   @PROTOCOL_NAMES@  the names, separated by blanks
 //   @PROTOCOL_ITEMS@  one roff .TP item per protocol: what it reaches, the
 //                     layout it reads, the package that brings its library
 //   @VERSION@         the project's version
+//   @EXIT_…@          quarnel-report's exit statuses (cli/ExitStatus.h)
+//   @…_RANGE@         the ranges of its options, "1 to 99" (cli/ReportOptions.h)
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "cli/ExitStatus.h"
+#include "cli/ReportOptions.h"
 #include "gamedb/ClientLibraries.h"
 #include "gamedb/Protocols.h"
 
@@ -39,9 +49,8 @@ std::string roffName(std::string_view name)
 std::string packagesOf(ClientLibrary library)
 {
     std::string packages = roffName(quarnel::gamedb::clientLibraryFile(library).package);
-    // The engine is a plugin beside the client library.
-    if (library == ClientLibrary::firebirdEmbedded)
-        packages += " and " + roffName("firebird3.0-server-core");
+    if (const std::string_view engine = quarnel::gamedb::enginePackage(library); !engine.empty())
+        packages += " and " + roffName(engine);
     return packages;
 }
 
@@ -67,6 +76,40 @@ void replaceAll(std::string& text, std::string_view placeholder, const std::stri
         text.replace(at, placeholder.size(), value);
 }
 
+// What each placeholder stands for.
+std::vector<std::pair<std::string_view, std::string>> placeholders()
+{
+    using namespace quarnel;
+    const auto status = [](ExitStatus value) { return std::to_string(value); };
+    return {
+        {"@PROTOCOL_NAMES@", gamedb::protocolList(" ")},
+        {"@PROTOCOL_ITEMS@", roffItems()},
+        {"@VERSION@", QUARNEL_VERSION},
+        {"@EXIT_SUCCESS@", status(exitSuccess)},
+        {"@EXIT_FAILURE@", status(exitFailure)},
+        {"@EXIT_BAD_USAGE@", status(exitBadUsage)},
+        {"@EXIT_DEAD_SENSOR@", status(exitDeadSensor)},
+        {"@EXIT_WEAK_SENSOR@", status(exitWeakSensor)},
+        {"@EXIT_HANG_UP@", status(exitHangUp)},
+        {"@EXIT_INTERRUPTED@", status(exitInterrupted)},
+        {"@EXIT_TERMINATED@", status(exitTerminated)},
+        {"@THRESHOLD_RANGE@", thresholdRange.text()},
+        {"@DEAD_AFTER_RANGE@", deadAfterRange.text()},
+        {"@WEAK_BELOW_RANGE@", weakBelowRange.text()},
+    };
+}
+
+// The first "@NAME@" left in `text` (capitals and '_' between two '@'), or
+// nothing.
+std::optional<std::string> leftPlaceholder(const std::string& text)
+{
+    static const std::regex placeholder("@[A-Z_]+@");
+    std::smatch match;
+    if (!std::regex_search(text, match, placeholder))
+        return std::nullopt;
+    return match.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -82,9 +125,13 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string text = buffer.str();
-    replaceAll(text, "@PROTOCOL_NAMES@", quarnel::gamedb::protocolList(" "));
-    replaceAll(text, "@PROTOCOL_ITEMS@", roffItems());
-    replaceAll(text, "@VERSION@", QUARNEL_VERSION);
+    for (const auto& [placeholder, value] : placeholders())
+        replaceAll(text, placeholder, value);
+    if (const std::optional<std::string> unknown = leftPlaceholder(text)) {
+        std::cerr << "quarnel-protocol-list: " << argv[1] << ": unknown placeholder " << *unknown
+                  << "\n";
+        return 1;
+    }
     std::ofstream out(argv[2]);
     out << text;
     out.close();

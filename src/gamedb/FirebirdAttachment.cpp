@@ -9,6 +9,7 @@
 #include "Error.h"
 #include "FirebirdStatus.h"
 #include "MessageText.h"
+#include "Protocols.h"
 
 namespace quarnel::gamedb {
 
@@ -310,8 +311,8 @@ std::string FirebirdAttachment::attachFailure(const ISC_STATUS* status) const
                       hasCode(status, isc_no_providers) ||
                       (hasCode(status, isc_unavailable) &&
                        params_.database.find(':') == std::string::npos)))
-        return message + "the embedded Firebird engine is not installed: install the "
-               "firebird3.0-server-core package." + text;
+        return message + "the embedded Firebird engine is not installed: install the " +
+               std::string(enginePackage(ClientLibrary::firebirdEmbedded)) + " package." + text;
     if (isNetworkFailure(status))
         return message + "no Firebird server answered. Check " + params_.hostField +
                " and that the server is running." + text;

@@ -39,6 +39,14 @@ inline constexpr std::array<Protocol, 12> protocols = {{
     {"interbase-6", Family::hitTable, ClientLibrary::firebird, false, "InterBase 6+ or Firebird server"},
 }};
 
+// The Debian package that a protocol of `library` needs beside the
+// library's own (ClientLibraries.h), or empty: the embedded Firebird engine
+// is a plugin that the client library loads.
+constexpr std::string_view enginePackage(ClientLibrary library)
+{
+    return library == ClientLibrary::firebirdEmbedded ? "firebird3.0-server-core" : "";
+}
+
 // The entry named exactly `name`, or nullptr.
 constexpr const Protocol* findProtocol(std::string_view name)
 {
