@@ -7,6 +7,8 @@
 //   @PROTOCOL_ITEMS@  one roff .TP item per protocol: what it reaches, the
 //                     layout it reads, the package that brings its library
 //   @VERSION@         the project's version
+//   @OPTION_NAMES@    quarnel-report's options, as its --help lists them;
+//   @VALUE_OPTIONS@   those that take a value, separated by " | "
 //   @EXIT_…@          quarnel-report's exit statuses (cli/ExitStatus.h)
 //   @…_RANGE@         the ranges of its options, "1 to 99" (cli/ReportOptions.h)
 
@@ -69,6 +71,26 @@ std::string roffItems()
     return text;
 }
 
+// quarnel-report's options as its --help lists them ("  --name X  …" or
+// "  -h, --help  …"): all of them, or those that take a value, separated by
+// `separator`. The completion reads them here, so it cannot miss one.
+std::string optionNames(bool valuesOnly, std::string_view separator)
+{
+    static const std::regex entry("^  (?:-[a-z], )?(--[a-z-]+)( [A-Z]+)?  ");
+    std::istringstream help(quarnel::helpText());
+    std::string line;
+    std::string names;
+    while (std::getline(help, line)) {
+        std::smatch match;
+        if (!std::regex_search(line, match, entry) || (valuesOnly && !match[2].matched))
+            continue;
+        if (!names.empty())
+            names += separator;
+        names += match[1].str();
+    }
+    return names;
+}
+
 void replaceAll(std::string& text, std::string_view placeholder, const std::string& value)
 {
     for (auto at = text.find(placeholder); at != std::string::npos;
@@ -85,6 +107,8 @@ std::vector<std::pair<std::string_view, std::string>> placeholders()
         {"@PROTOCOL_NAMES@", gamedb::protocolList(" ")},
         {"@PROTOCOL_ITEMS@", roffItems()},
         {"@VERSION@", QUARNEL_VERSION},
+        {"@OPTION_NAMES@", optionNames(false, " ")},
+        {"@VALUE_OPTIONS@", optionNames(true, " | ")},
         {"@EXIT_SUCCESS@", status(exitSuccess)},
         {"@EXIT_FAILURE@", status(exitFailure)},
         {"@EXIT_BAD_USAGE@", status(exitBadUsage)},

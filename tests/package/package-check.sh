@@ -122,5 +122,10 @@ check "--pro<TAB>" test "$(complete_words quarnel-report --pro)" = "--protocol"
 check "--settings <TAB> offers files" \
     test "$(complete_words quarnel-report --settings "$work/files/ar")" = "$work/files/arena.conf"
 check "--threshold <TAB> offers nothing" test -z "$(complete_words quarnel-report --threshold '')"
+check "--weak-below <TAB> offers nothing" test -z "$(complete_words quarnel-report --weak-below '')"
+# Every option that --help lists, and no other.
+check "--<TAB> offers the options of --help" test \
+    "$(complete_words quarnel-report -- | sort)" = \
+    "$("$tree/usr/bin/quarnel-report" --help | grep -oE '^  (-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+' | sort)"
 
 checks_done
