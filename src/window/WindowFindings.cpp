@@ -3,7 +3,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -21,13 +20,6 @@
 namespace quarnel {
 
 namespace {
-
-// In the free space of the top row, right of the protocol list (which ends
-// at 513), as high as Go and Stop and centred on the row's fields.
-constexpr int buttonsLeft = 528;
-constexpr int buttonsTop = 6;
-constexpr int buttonHeight = 25;
-constexpr int buttonGap = 7;
 
 const QString textFilter = QStringLiteral("Text (*.txt)");
 const QString jsonFilter = QStringLiteral("JSON (*.json)");
@@ -83,17 +75,6 @@ protected:
         QFileDialog::accept();
     }
 };
-
-QPushButton* addButton(QWidget& panel, const QString& text, const QString& name, int left)
-{
-    auto* button = new QPushButton(text, &panel);
-    button->setObjectName(name);
-    // Tab keeps to the window's own controls; the mnemonic reaches these.
-    button->setFocusPolicy(Qt::ClickFocus);
-    button->setGeometry(left, buttonsTop, 57, buttonHeight);
-    button->resize(button->size().expandedTo(QSize(button->sizeHint().width(), buttonHeight)));
-    return button;
-}
 
 }  // namespace
 
@@ -179,17 +160,6 @@ void WindowFindings::attach(QWidget& form, QWidget& topPanel, QPlainTextEdit& pa
     topPanel_ = &topPanel;
     map_ = new SensorMap(locale_, &form);
     connect(map_, &SensorMap::packActivated, this, &WindowFindings::showPackLines);
-
-    QPushButton* mapButton =
-        addButton(topPanel, tr("Sensor &map…"), QStringLiteral("btnSensorMap"), buttonsLeft);
-    saveButton_ = addButton(topPanel, tr("&Save…"), QStringLiteral("btnSave"),
-                            mapButton->geometry().right() + 1 + buttonGap);
-    saveButton_->setEnabled(false);  // until there is a report to save
-    connect(mapButton, &QPushButton::clicked, this, &WindowFindings::showMap);
-    connect(saveButton_, &QPushButton::clicked, this, &WindowFindings::saveClicked);
-    // The smallest window still shows them whole.
-    topPanel.setMinimumWidth(
-        std::max(topPanel.minimumWidth(), saveButton_->geometry().right() + 1 + 8));
 }
 
 void WindowFindings::runStarting(std::string host, std::string protocol, std::int32_t threshold)
@@ -207,8 +177,6 @@ void WindowFindings::runStarting(std::string host, std::string protocol, std::in
     packStarts_.clear();
     batches_.clear();
     linesShown_ = 0;
-    if (saveButton_)
-        saveButton_->setEnabled(false);
     if (map_)
         map_->runStarting(findings_);
 }
@@ -281,8 +249,6 @@ void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, 
     if (endedNow && !facts.complete)
         facts.error = scanned ? endedNowText : connectEndedText;
     hasReport_ = true;
-    if (saveButton_)
-        saveButton_->setEnabled(true);
     // The run thread is done with the findings: no copy needed.
     if (feed_)
         packStarts_ = feed_->packStarts;

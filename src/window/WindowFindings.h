@@ -2,9 +2,8 @@
 // walk on the run thread; the sensor map, fed at the run's hand-over points
 // with a copy of what has been found so far and kept until the next Go; and
 // Save…, which writes the last run's report as text, JSON or CSV, the same
-// documents as quarnel-report --format. Its two buttons sit in the free
-// space of the top row, right of the protocol list, outside the tab chain
-// of the window's own controls (Alt+M and Alt+S reach them).
+// documents as quarnel-report --format. Their buttons are the window's
+// (MainForm.ui), which connects them to showMap and saveClicked.
 #pragma once
 
 #include <QObject>
@@ -27,7 +26,6 @@
 #include "scan/UserLocale.h"
 
 class QPlainTextEdit;
-class QPushButton;
 class QWidget;
 
 namespace quarnel {
@@ -44,8 +42,8 @@ public:
     WindowFindings(const WindowFindings&) = delete;
     WindowFindings& operator=(const WindowFindings&) = delete;
 
-    // Puts the buttons on `topPanel` and makes the map, a window of its own
-    // beside `form`; `pane` is where the run's lines go.
+    // Makes the map, a window of its own beside `form`, never over
+    // `topPanel`, its controls; `pane` is where the run's lines go.
     void attach(QWidget& form, QWidget& topPanel, QPlainTextEdit& pane);
 
     // Window thread, as Go is pressed: a fresh model for the run.
@@ -111,7 +109,6 @@ private:
     QWidget* topPanel_ = nullptr;
     QPlainTextEdit* pane_ = nullptr;
     SensorMap* map_ = nullptr;
-    QPushButton* saveButton_ = nullptr;
 
     // Written by the run thread during a run, read by the window after it.
     Findings findings_;
