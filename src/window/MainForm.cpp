@@ -163,13 +163,13 @@ std::exception_ptr TForm1::runAndWait()
     DatabaseThread::instance().post([this, host = hostText(), protocol = runProtocol_] {
         std::exception_ptr failure;
         try {
-            WindowRunView relay(channel_, host, protocol);
+            WindowRunView windowView(channel_, host, protocol);
             try {
-                driver_->btnGoClick(findings_->view(relay), findings_->options());
+                driver_->btnGoClick(findings_->view(windowView), findings_->options());
             } catch (...) {
                 failure = std::current_exception();
             }
-            relay.handOver();
+            windowView.handOver();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

@@ -38,8 +38,9 @@ QTextBlock PackLineIndex::firstBlock(int packId) const
 {
     if (batches_.empty())
         return {};
-    const auto start = std::find_if(packStarts_.begin(), packStarts_.end(),
-                                    [packId](const PackStart& entry) { return entry.pack == packId; });
+    const auto start =
+        std::find_if(packStarts_.begin(), packStarts_.end(),
+                     [packId](const PackStart& entry) { return entry.pack == packId; });
     if (start == packStarts_.end())
         return {};
     // The batch that holds the pack's first line; a pack whose lines are

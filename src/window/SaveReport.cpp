@@ -63,8 +63,9 @@ std::optional<SaveTarget> askWhereToSave(QWidget* parent)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({textFilter, jsonFilter, csvFilter});
     dialog.setDefaultSuffix(suffixOf(textFilter));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     dialog.selectFile(QStringLiteral("quarnel-report.txt"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -69,11 +69,11 @@ void WindowFindings::runStarting(std::string host, std::string protocol, std::in
         map_->runStarting(findings_);
 }
 
-RunView& WindowFindings::view(RunView& relay)
+RunView& WindowFindings::view(RunView& windowView)
 {
     // The map follows the pane: both are fed at the run's event points.
-    transcript_ =
-        std::make_unique<ReportTranscript>(relay, findings_.run.eventLog, [this] { publish(); });
+    transcript_ = std::make_unique<ReportTranscript>(windowView, findings_.run.eventLog,
+                                                     [this] { publish(); });
     handOver_.restart();
     return *transcript_;
 }

@@ -51,8 +51,8 @@ public:
     // Window thread, as Go is pressed: a fresh model for the run.
     void runStarting(std::string host, std::string protocol, std::int32_t threshold);
     // Run thread: what the run driver gets, a transcript in front of
-    // `relay`, which gets every call.
-    RunView& view(RunView& relay);
+    // `windowView`, which gets every call.
+    RunView& view(RunView& windowView);
     RunOptions options() { return {&findings_, std::nullopt}; }
     // Window thread, right after `lines` (each ending in a line break) went
     // into the pane.
