@@ -89,6 +89,14 @@ void TForm1::buildWindow()
     // must not be cut.
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label5})
         label->resize(label->size().expandedTo(label->sizeHint()));
+    // The same for the buttons of the map and Save, which their layout keeps
+    // apart; the smallest window still shows them whole, with the margin
+    // that the pane keeps to the window's edge.
+    QWidget& buttons = *ui->FindingsButtons;
+    buttons.resize(buttons.size().expandedTo(buttons.sizeHint()));
+    ui->TopPanel->setMinimumWidth(std::max(ui->TopPanel->minimumWidth(),
+                                           buttons.geometry().right() + 1 +
+                                               ui->MemoMargins->contentsMargins().right()));
     ui->ProgressBar1->setRange(0, packCount);
     ui->ProgressBar1->hide();
     ui->Label4->hide();
@@ -97,6 +105,8 @@ void TForm1::buildWindow()
 
     connect(ui->btnGo, &QPushButton::clicked, this, &TForm1::btnGoClick);
     connect(ui->btnStop, &QPushButton::clicked, this, &TForm1::btnStopClick);
+    connect(ui->btnSensorMap, &QPushButton::clicked, findings_.get(), &WindowFindings::showMap);
+    connect(ui->btnSave, &QPushButton::clicked, findings_.get(), &WindowFindings::saveClicked);
     // Every change of the field's text, also one that is not yet a valid
     // value (the spin box itself signals only those), is what a run reads.
     channel_.threshold = threshold();
@@ -148,17 +158,18 @@ std::exception_ptr TForm1::runAndWait()
     packShown_ = -1;
     showProgress();
     findings_->runStarting(hostText(), runProtocol_, channel_.threshold);
+    ui->btnSave->setEnabled(false);  // until the run has a report to save
 
     DatabaseThread::instance().post([this, host = hostText(), protocol = runProtocol_] {
         std::exception_ptr failure;
         try {
-            WindowRunView relay(channel_, host, protocol);
+            WindowRunView windowView(channel_, host, protocol);
             try {
-                driver_->btnGoClick(findings_->view(relay), findings_->options());
+                driver_->btnGoClick(findings_->view(windowView), findings_->options());
             } catch (...) {
                 failure = std::current_exception();
             }
-            relay.handOver();
+            windowView.handOver();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -174,6 +185,7 @@ std::exception_ptr TForm1::runAndWait()
     setBusy(false);
     std::exception_ptr failure = channel_.failure();
     findings_->runEnded(failure, endNow_, channel_.packInProgress >= 0);
+    ui->btnSave->setEnabled(true);
     int packsRead = 0;
     const QString status = endStatus(failure != nullptr, packsRead);
     ui->ProgressBar1->setValue(packsRead);

@@ -7,9 +7,9 @@
 // A press of Go hands the whole run to the run thread (DatabaseThread.h), where
 // every call of the client libraries happens, and waits for its end while
 // the window goes on painting and handling input: no database call can
-// freeze it. The run sees the window through a relay (WindowRunView.h); all the
-// two threads share is a RunChannel. The window touches its widgets on its
-// own thread only.
+// freeze it. The run sees the window through its view (WindowRunView.h);
+// all the two threads share is a RunChannel. The window touches its
+// widgets on its own thread only.
 //
 // A first Stop asks the run to stop at the end of the game being read; a
 // second one ends it now, interrupting the database call in flight, and

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "run/Settings.h"
+
 namespace quarnel {
 
 std::optional<std::int32_t> parseWholeNumber(QStringView text)
@@ -32,6 +34,7 @@ std::optional<std::int32_t> parseWholeNumber(QStringView text)
 
 ThresholdSpinBox::ThresholdSpinBox(QWidget* parent) : QSpinBox(parent)
 {
+    setRange(minThreshold, maxThreshold);
     // The field is corrected only on leaving it, never while it is typed.
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     // The layout leaves the field no room for the 2 pixels that a line edit

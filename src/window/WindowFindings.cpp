@@ -1,62 +1,18 @@
 #include "WindowFindings.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <algorithm>
 
 #include "ErrorBox.h"
+#include "SaveReport.h"
 #include "SensorMap.h"
 #include "WindowPlacement.h"
-#include "gamedb/Error.h"
-#include "gamedb/MessageText.h"
 #include "run/EndedAtOnce.h"
-#include "scan/ScanPackHits.h"
 
 namespace quarnel {
 
 namespace {
-
-// In the free space of the top row, right of the protocol list (which ends
-// at 513), as high as Go and Stop and centred on the row's fields.
-constexpr int buttonsLeft = 528;
-constexpr int buttonsTop = 6;
-constexpr int buttonHeight = 25;
-constexpr int buttonGap = 7;
-
-const QString textFilter = QStringLiteral("Text (*.txt)");
-const QString jsonFilter = QStringLiteral("JSON (*.json)");
-const QString csvFilter = QStringLiteral("CSV (*.csv)");
-
-std::optional<OutputFormat> formatOfSuffix(const QString& suffix)
-{
-    if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
-        return OutputFormat::text;
-    if (suffix.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0)
-        return OutputFormat::json;
-    if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
-        return OutputFormat::csv;
-    return std::nullopt;
-}
-
-OutputFormat formatOfFilter(const QString& filter)
-{
-    if (filter == jsonFilter)
-        return OutputFormat::json;
-    if (filter == csvFilter)
-        return OutputFormat::csv;
-    return OutputFormat::text;
-}
-
-QString suffixOf(const QString& filter)
-{
-    return filter.section(QLatin1String("*."), 1).chopped(1);
-}
 
 // The message of the error box that the window shows for `failure`.
 std::string messageOf(const std::exception_ptr& failure)
@@ -70,101 +26,14 @@ std::string messageOf(const std::exception_ptr& failure)
     }
 }
 
-// The format's suffix on a name without one, whichever way the filter was
-// chosen.
-class SaveDialog final : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-
-protected:
-    void accept() override
-    {
-        setDefaultSuffix(suffixOf(selectedNameFilter()));
-        QFileDialog::accept();
-    }
-};
-
-QPushButton* addButton(QWidget& panel, const QString& text, const QString& name, int left)
-{
-    auto* button = new QPushButton(text, &panel);
-    button->setObjectName(name);
-    // Tab keeps to the window's own controls; the mnemonic reaches these.
-    button->setFocusPolicy(Qt::ClickFocus);
-    button->setGeometry(left, buttonsTop, 57, buttonHeight);
-    button->resize(button->size().expandedTo(QSize(button->sizeHint().width(), buttonHeight)));
-    return button;
-}
-
 }  // namespace
-
-// The run's view as the run driver sees it, on the run thread: everything
-// goes on to the window's relay, and on the way it keeps the report's lines
-// as the run wrote them, the line count at each pack's start, and whether
-// the run took a stop request.
-class WindowFindings::Feed final : public RunView {
-public:
-    Feed(WindowFindings& owner, RunView& relay, bool eventLog)
-        : owner_(owner), relay_(relay), eventLog_(eventLog)
-    {
-    }
-
-    void appendLine(std::string_view line) override
-    {
-        text.append(line);
-        text.push_back('\n');
-        ++lines_;
-        relay_.appendLine(line);
-    }
-    std::string hostText() override { return relay_.hostText(); }
-    std::string protocolText() override { return relay_.protocolText(); }
-    std::int32_t threshold() override { return relay_.threshold(); }
-    bool stopRequested() override
-    {
-        const bool stop = relay_.stopRequested();
-        if (stop && !stopped)
-            packsAtStop = static_cast<int>(packStarts.size());
-        stopped = stopped || stop;
-        return stop;
-    }
-    void clearStopRequest() override
-    {
-        stopped = false;
-        packsAtStop = 0;
-        relay_.clearStopRequest();
-    }
-    // The map follows the pane: both are fed at the run's event points.
-    void processPendingEvents() override
-    {
-        relay_.processPendingEvents();
-        owner_.publish();
-    }
-    void packStarted(int loopIndex) override
-    {
-        const int packId = eventLog_ ? loopIndex : hitTablePackId(loopIndex);
-        packStarts.emplace_back(packId, lines_);
-        relay_.packStarted(loopIndex);
-    }
-    void setBusy(bool busy) override { relay_.setBusy(busy); }
-
-    // The report's lines, each ending in a line break: what quarnel-report
-    // writes on standard output for the same run.
-    std::string text;
-    std::vector<std::pair<int, std::int64_t>> packStarts;
-    bool stopped = false;
-    // The packs begun when the stop was taken: the run goes on through the
-    // rest of the loop without reading them.
-    int packsAtStop = 0;
-
-private:
-    WindowFindings& owner_;
-    RunView& relay_;
-    const bool eventLog_;
-    std::int64_t lines_ = 0;
-};
 
 WindowFindings::WindowFindings(std::int32_t deadAfter, std::int32_t weakBelow,
                                const UserLocale& locale)
-    : locale_(locale), deadAfter_(deadAfter), weakBelow_(weakBelow)
+    : locale_(locale),
+      deadAfter_(deadAfter),
+      weakBelow_(weakBelow),
+      handOver_([this](FindingsSnapshot& snapshot) { showSnapshot(snapshot); })
 {
     findings_.run.deadAfter = deadAfter;
     findings_.run.weakBelow = weakBelow;
@@ -177,19 +46,9 @@ void WindowFindings::attach(QWidget& form, QWidget& topPanel, QPlainTextEdit& pa
     form_ = &form;
     pane_ = &pane;
     topPanel_ = &topPanel;
+    lines_.emplace(pane);
     map_ = new SensorMap(locale_, &form);
     connect(map_, &SensorMap::packActivated, this, &WindowFindings::showPackLines);
-
-    QPushButton* mapButton =
-        addButton(topPanel, tr("Sensor &map…"), QStringLiteral("btnSensorMap"), buttonsLeft);
-    saveButton_ = addButton(topPanel, tr("&Save…"), QStringLiteral("btnSave"),
-                            mapButton->geometry().right() + 1 + buttonGap);
-    saveButton_->setEnabled(false);  // until there is a report to save
-    connect(mapButton, &QPushButton::clicked, this, &WindowFindings::showMap);
-    connect(saveButton_, &QPushButton::clicked, this, &WindowFindings::saveClicked);
-    // The smallest window still shows them whole.
-    topPanel.setMinimumWidth(
-        std::max(topPanel.minimumWidth(), saveButton_->geometry().right() + 1 + 8));
 }
 
 void WindowFindings::runStarting(std::string host, std::string protocol, std::int32_t threshold)
@@ -202,78 +61,49 @@ void WindowFindings::runStarting(std::string host, std::string protocol, std::in
     facts.threshold = threshold;
     facts.deadAfter = deadAfter_;
     facts.weakBelow = weakBelow_;
-    feed_.reset();
+    transcript_.reset();
     hasReport_ = false;
-    packStarts_.clear();
-    batches_.clear();
-    linesShown_ = 0;
-    if (saveButton_)
-        saveButton_->setEnabled(false);
+    if (lines_)
+        lines_->clear();
     if (map_)
         map_->runStarting(findings_);
 }
 
-RunView& WindowFindings::view(RunView& relay)
+RunView& WindowFindings::view(RunView& windowView)
 {
-    feed_ = std::make_unique<Feed>(*this, relay, findings_.run.eventLog);
-    lastPublished_ = std::chrono::steady_clock::now();
-    return *feed_;
+    // The map follows the pane: both are fed at the run's event points.
+    transcript_ = std::make_unique<ReportTranscript>(windowView, findings_.run.eventLog,
+                                                     [this] { publish(); });
+    handOver_.restart();
+    return *transcript_;
 }
 
 void WindowFindings::publish()
 {
-    // A refill of the map costs the window far more than a hand-over of
-    // lines, which may come every 1,000 lines.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastPublished_ < std::chrono::milliseconds(50))
-        return;
-    lastPublished_ = now;
-    Snapshot snapshot{findings_.withoutNoHitGames(), feed_ ? feed_->packStarts
-                                                           : decltype(Snapshot::packStarts){}};
-    {
-        const std::lock_guard lock(snapshotGuard_);
-        latest_ = std::move(snapshot);
-        if (snapshotPosted_)
-            return;
-        snapshotPosted_ = true;
-    }
-    QMetaObject::invokeMethod(this, [this] { takeSnapshot(); }, Qt::QueuedConnection);
+    handOver_.offer([this] {
+        return FindingsSnapshot{findings_.withoutNoHitGames(), transcript_->packStarts()};
+    });
 }
 
-void WindowFindings::takeSnapshot()
+void WindowFindings::showSnapshot(FindingsSnapshot& snapshot)
 {
-    std::optional<Snapshot> snapshot;
-    {
-        const std::lock_guard lock(snapshotGuard_);
-        snapshot.swap(latest_);
-        snapshotPosted_ = false;
-    }
-    if (!snapshot)
-        return;
-    packStarts_ = std::move(snapshot->packStarts);
+    const auto packsStarted = static_cast<int>(snapshot.packStarts.size());
+    if (lines_)
+        lines_->setPackStarts(std::move(snapshot.packStarts));
     if (map_)
-        map_->showFindings(snapshot->findings,
-                           {RunProgress::Stage::running, static_cast<int>(packStarts_.size())});
+        map_->showFindings(snapshot.findings, {RunProgress::Stage::running, packsStarted});
 }
 
 void WindowFindings::linesShown(const QString& lines)
 {
-    const auto count = static_cast<int>(lines.count(QLatin1Char('\n')));
-    if (count == 0 || !pane_)
-        return;
-    // Each line ends in a line break, so the pane ends in an empty block
-    // (unless the operator has typed there since).
-    const int after = pane_->document()->lastBlock().text().isEmpty() ? 1 : 0;
-    const QTextBlock first =
-        pane_->document()->findBlockByNumber(pane_->blockCount() - count - after);
-    batches_.push_back({linesShown_, QTextCursor(first)});
-    linesShown_ += count;
+    if (lines_)
+        lines_->linesShown(lines);
 }
 
 void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, bool scanned)
 {
     RunDescription& facts = findings_.run;
-    facts.complete = !failure && feed_ && !feed_->stopped;
+    facts.complete = !failure && transcript_ && !transcript_->stopped();
     facts.error = failure ? std::optional(messageOf(failure)) : std::nullopt;
     // Whatever failed once the operator ended the run, that is why it ended,
     // in quarnel-report's words for the same end; a run that ended whole
@@ -281,11 +111,9 @@ void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, 
     if (endedNow && !facts.complete)
         facts.error = scanned ? endedNowText : connectEndedText;
     hasReport_ = true;
-    if (saveButton_)
-        saveButton_->setEnabled(true);
-    // The run thread is done with the findings: no copy needed.
-    if (feed_)
-        packStarts_ = feed_->packStarts;
+    // The run thread is done with the transcript.
+    std::vector<PackStart> packStarts =
+        transcript_ ? transcript_->packStarts() : std::vector<PackStart>();
     // A run the operator ended at once was stopped, whatever failed after.
     const RunProgress::Stage stage = facts.complete          ? RunProgress::Stage::complete
                                      : failure && !endedNow ? RunProgress::Stage::failed
@@ -293,17 +121,20 @@ void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, 
     // A stopped run goes on through the loop without reading: it stopped in
     // the last pack it has findings of, as the summary says, or where the
     // stop came if it had none.
-    int packsStarted = static_cast<int>(packStarts_.size());
+    int packsStarted = static_cast<int>(packStarts.size());
     if (stage == RunProgress::Stage::stopped) {
-        packsStarted = feed_ ? feed_->packsAtStop : 0;
+        packsStarted = transcript_ ? transcript_->packsAtStop() : 0;
         if (!findings_.packs().empty()) {
             const int last = findings_.packs().back().pack;
-            const auto at = std::find_if(packStarts_.begin(), packStarts_.end(),
-                                         [last](const auto& entry) { return entry.first == last; });
-            if (at != packStarts_.end())
-                packsStarted = static_cast<int>(at - packStarts_.begin()) + 1;
+            const auto at =
+                std::find_if(packStarts.begin(), packStarts.end(),
+                             [last](const PackStart& entry) { return entry.pack == last; });
+            if (at != packStarts.end())
+                packsStarted = static_cast<int>(at - packStarts.begin()) + 1;
         }
     }
+    if (lines_)
+        lines_->setPackStarts(std::move(packStarts));
     if (map_)
         map_->showFindings(findings_, {stage, packsStarted});
 }
@@ -311,46 +142,16 @@ void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, 
 std::string WindowFindings::reportDocument(OutputFormat format) const
 {
     if (format == OutputFormat::text)
-        return feed_ ? feed_->text : std::string();
+        return transcript_ ? transcript_->text() : std::string();
     return findingsDocument(format, findings_);
-}
-
-void WindowFindings::saveReport(const QString& path, OutputFormat format) const
-{
-    const std::string document = reportDocument(format);
-    // An empty file would look like a report that lost its lines.
-    if (format == OutputFormat::text && document.empty())
-        throw Error("The last run read nothing, so its report has no lines: there is nothing "
-                    "to save as text. Save it as JSON to keep why the run ended.");
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(document.data(), static_cast<qint64>(document.size())) ==
-                             static_cast<qint64>(document.size()) &&
-                         file.commit();
-    if (!written)
-        throw Error("Cannot save the report to " + gamedb::quoted(path.toStdString(), 1024) +
-                    ": " + file.errorString().toStdString() +
-                    ". Choose a folder you may write to, with room to spare.");
 }
 
 void WindowFindings::saveClicked()
 {
     if (!hasReport_)
         return;
-    SaveDialog dialog(form_, tr("Save the report"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({textFilter, jsonFilter, csvFilter});
-    dialog.setDefaultSuffix(suffixOf(textFilter));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
-    dialog.selectFile(QStringLiteral("quarnel-report.txt"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().constFirst();
-    // A suffix typed by the operator says more than the filter left as it was.
-    const OutputFormat format = formatOfSuffix(QFileInfo(path).suffix())
-                                    .value_or(formatOfFilter(dialog.selectedNameFilter()));
-    callHandler(form_, [&] { saveReport(path, format); });
+    if (const std::optional<SaveTarget> target = askWhereToSave(form_))
+        callHandler(form_, [&] { writeReport(*target, reportDocument(target->format)); });
 }
 
 void WindowFindings::showMap()
@@ -370,22 +171,11 @@ void WindowFindings::showMap()
 
 void WindowFindings::showPackLines(int packId)
 {
-    if (!pane_ || batches_.empty())
+    if (!lines_)
         return;
-    const auto start = std::find_if(packStarts_.begin(), packStarts_.end(),
-                                    [packId](const auto& entry) { return entry.first == packId; });
-    if (start == packStarts_.end())
+    const QTextBlock block = lines_->firstBlock(packId);
+    if (!block.isValid())
         return;
-    // The batch that holds the pack's first line; a pack whose lines are
-    // not in the pane yet is shown from the pane's end.
-    const std::int64_t line = std::min(start->second, linesShown_ - 1);
-    const auto batch = std::prev(std::upper_bound(
-        batches_.begin(), batches_.end(), line,
-        [](std::int64_t wanted, const Batch& b) { return wanted < b.firstLine; }));
-    const auto blockNumber =
-        static_cast<int>(batch->first.block().blockNumber() + (line - batch->firstLine));
-    const QTextBlock block = pane_->document()->findBlockByNumber(
-        std::min(blockNumber, pane_->blockCount() - 1));
     pane_->setTextCursor(QTextCursor(block));
     // The pack's first line at the top of the pane, where it can be.
     pane_->verticalScrollBar()->setValue(block.firstLineNumber());

@@ -1,25 +1,24 @@
 // The window's side of a run's findings: one Findings per run, filled by the
-// walk on the run thread; the sensor map, fed at the run's hand-over points
-// with a copy of what has been found so far and kept until the next Go; and
+// walk on the run thread; the sensor map, fed while the run goes on and kept
+// until the next Go; the map's jump to a pack's lines in the pane; and
 // Save…, which writes the last run's report as text, JSON or CSV, the same
-// documents as quarnel-report --format. Its two buttons sit in the free
-// space of the top row, right of the protocol list, outside the tab chain
-// of the window's own controls (Alt+M and Alt+S reach them).
+// documents as quarnel-report --format. It owns the pieces that do each
+// (ReportTranscript, FindingsHandOver, PackLineIndex, SaveReport.h) and
+// says when each runs; their buttons are the window's (MainForm.ui), which
+// connects them to showMap and saveClicked. Not the run: the window starts
+// it and hands this its ends.
 #pragma once
 
 #include <QObject>
-#include <QString>
-#include <QTextCursor>
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "FindingsHandOver.h"
+#include "PackLineIndex.h"
+#include "ReportTranscript.h"
 #include "report/Findings.h"
 #include "report/FindingsWriters.h"
 #include "run/RunDriver.h"
@@ -27,7 +26,7 @@
 #include "scan/UserLocale.h"
 
 class QPlainTextEdit;
-class QPushButton;
+class QString;
 class QWidget;
 
 namespace quarnel {
@@ -44,20 +43,17 @@ public:
     WindowFindings(const WindowFindings&) = delete;
     WindowFindings& operator=(const WindowFindings&) = delete;
 
-    // Puts the buttons on `topPanel` and makes the map, a window of its own
-    // beside `form`; `pane` is where the run's lines go.
+    // Makes the map, a window of its own beside `form`, never over
+    // `topPanel`, its controls; `pane` is where the run's lines go.
+    // REQUIRES: all three outlive this.
     void attach(QWidget& form, QWidget& topPanel, QPlainTextEdit& pane);
 
     // Window thread, as Go is pressed: a fresh model for the run.
     void runStarting(std::string host, std::string protocol, std::int32_t threshold);
-    // Run thread: what the run driver gets, which passes everything on to
-    // `relay` while it keeps the report's lines and where each pack starts.
-    RunView& view(RunView& relay);
+    // Run thread: what the run driver gets, a transcript in front of
+    // `windowView`, which gets every call.
+    RunView& view(RunView& windowView);
     RunOptions options() { return {&findings_, std::nullopt}; }
-    // Run thread, at the run's event points: the map gets a copy of the
-    // findings so far, at most every 50 ms (the latest one, if the window
-    // lags). The findings at the end come with runEnded.
-    void publish();
     // Window thread, right after `lines` (each ending in a line break) went
     // into the pane.
     void linesShown(const QString& lines);
@@ -67,42 +63,22 @@ public:
     // shows the run's last findings.
     void runEnded(const std::exception_ptr& failure, bool endedNow, bool scanned);
 
-    // The last run's report in `format`, written to `path` whole or not at
-    // all. Throws Error with the reason when it cannot be written, or when
-    // the run wrote no line to save as text.
-    void saveReport(const QString& path, OutputFormat format) const;
-    // The document Save writes.
-    std::string reportDocument(OutputFormat format) const;
-
-    SensorMap& map() { return *map_; }
     // The last run's findings; window thread, once the run has ended.
     const Findings& findings() const { return findings_; }
 
 public slots:
     void showMap();
-    // The file dialog, then saveReport; an error goes to the error box.
+    // The file dialog, then the write; an error goes to the error box.
     void saveClicked();
     // Scrolls the pane to the first line of the pack's games in the run.
     void showPackLines(int packId);
 
 private:
-    class Feed;
-    struct Snapshot {
-        Findings findings;
-        // The pack id and the run's line count when its scan started.
-        std::vector<std::pair<int, std::int64_t>> packStarts;
-    };
-    // A stretch of the run's lines that went into the pane in one piece.
-    // The cursor at its first line moves with what the operator types
-    // before it; a pack's first line is always a batch's first (the relay
-    // hands the lines over at each pack's end), so what is typed within
-    // the lines of an earlier pack does not move the jump either.
-    struct Batch {
-        std::int64_t firstLine;
-        QTextCursor first;
-    };
-
-    void takeSnapshot();
+    // Run thread, at the run's event points: the findings so far to the map.
+    void publish();
+    void showSnapshot(FindingsSnapshot& snapshot);
+    // The last run's report in `format`: the document Save writes.
+    std::string reportDocument(OutputFormat format) const;
 
     const UserLocale& locale_;
     const std::int32_t deadAfter_;
@@ -111,23 +87,15 @@ private:
     QWidget* topPanel_ = nullptr;
     QPlainTextEdit* pane_ = nullptr;
     SensorMap* map_ = nullptr;
-    QPushButton* saveButton_ = nullptr;
 
     // Written by the run thread during a run, read by the window after it.
     Findings findings_;
-    std::unique_ptr<Feed> feed_;
-    std::chrono::steady_clock::time_point lastPublished_;
+    std::unique_ptr<ReportTranscript> transcript_;
     bool hasReport_ = false;
 
-    // Handed from the run thread to the window.
-    std::mutex snapshotGuard_;
-    std::optional<Snapshot> latest_;
-    bool snapshotPosted_ = false;
-
-    // Window thread only.
-    std::vector<std::pair<int, std::int64_t>> packStarts_;
-    std::vector<Batch> batches_;
-    std::int64_t linesShown_ = 0;
+    FindingsHandOver handOver_;
+    // Window thread only; made with the pane.
+    std::optional<PackLineIndex> lines_;
 };
 
 }  // namespace quarnel

@@ -1,15 +1,15 @@
 // The window's RunView: the run's view of the window, used on the database
-// thread only (DatabaseThread.h), through the RunChannel; not the window
-// itself, which it never touches. It takes the
-// host and protocol when Go is pressed, and the threshold and the stop
-// request afresh only at the run's event points: after a row when 10 ms
-// have passed, and always at the first row of a pack. That is how the run
-// would see the window if it let events through itself. Lines go to the
-// window in batches: at the end of each pack (its empty line), from an
-// event point at most every 50 ms or 1,000 lines at once, and at the end
-// of the run: appending them one by one would cost far more than reading
-// the rows. A pack's lines never wait for a row of the next pack, which a
-// slow query or a frozen server may hold back for long.
+// thread only (DatabaseThread.h), through the RunChannel. Not the window
+// itself, which it never touches. It takes the host and protocol when Go
+// is pressed, and the threshold and the stop request afresh only at the
+// run's event points: after a row when 10 ms have passed, and always at
+// the first row of a pack. That is how the run would see the window if it
+// let events through itself. Lines go to the window in batches: at the end
+// of each pack (its empty line), from an event point at most every 50 ms
+// or 1,000 lines at once, and at the end of the run: appending them one by
+// one would cost far more than reading the rows. A pack's lines never wait
+// for a row of the next pack, which a slow query or a frozen server may
+// hold back for long.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,6 @@
 // A window whose embedded engine never finishes starting, closed twice
 // while it starts: the second close must end the program at once (exit 0)
-// instead of waiting for the start. Run by MainFormTest.
+// instead of waiting for the start. Run by MainFormStopTest.
 
 #include <QApplication>
 #include <QComboBox>

@@ -12,15 +12,11 @@
 #include <QTimer>
 #include <optional>
 
+#include "MainFormTestSupport.h"
 #include "WindowTestSupport.h"
 #include "window/SensorMap.h"
 
 namespace quarnel::testing {
-
-inline void clickGo(QWidget& form)
-{
-    QTest::mouseClick(&control<QPushButton>(form, "btnGo"), Qt::LeftButton);
-}
 
 inline SensorMap& sensorMap(QWidget& form)
 {

@@ -5,6 +5,7 @@
 // stopped, failed), and a write that fails. The documents themselves are
 // compared with quarnel-report's in WindowFindingsServerTest.
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,6 +74,18 @@ private slots:
                 QVERIFY2(!place.intersects(placeOf(control<QWidget>(form, name))), name);
         }
         QVERIFY(!placeOf(mapButton).intersects(placeOf(saveButton)));
+        // As high as Go and Stop, 7 pixels apart, their text whole; a screen
+        // reader names them by it.
+        QCOMPARE(placeOf(mapButton).topLeft(), QPoint(528, 6));
+        QCOMPARE(placeOf(saveButton).topLeft(), placeOf(mapButton).topRight() + QPoint(8, 0));
+        for (QPushButton* button : {&mapButton, &saveButton}) {
+            QCOMPARE(button->height(), 25);
+            QVERIFY(button->width() >= std::max(57, button->sizeHint().width()));
+            QCOMPARE(button->focusPolicy(), Qt::ClickFocus);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(accessible);
+            QCOMPARE(accessible->text(QAccessible::Name), QString(button->text()).remove(u'&'));
+        }
 
         // Nothing to save before the first run; the map is one window of its
         // own, not modal, the same at every click.

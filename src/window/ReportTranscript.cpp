@@ -1,0 +1,52 @@
+#include "ReportTranscript.h"
+
+#include <utility>
+
+#include "scan/ScanPackHits.h"
+
+namespace quarnel {
+
+ReportTranscript::ReportTranscript(RunView& next, bool eventLog,
+                                   std::function<void()> atEventPoint)
+    : next_(next), eventLog_(eventLog), atEventPoint_(std::move(atEventPoint))
+{
+}
+
+void ReportTranscript::appendLine(std::string_view line)
+{
+    text_.append(line);
+    text_.push_back('\n');
+    ++lines_;
+    next_.appendLine(line);
+}
+
+bool ReportTranscript::stopRequested()
+{
+    const bool stop = next_.stopRequested();
+    if (stop && !stopped_)
+        packsAtStop_ = static_cast<int>(packStarts_.size());
+    stopped_ = stopped_ || stop;
+    return stop;
+}
+
+void ReportTranscript::clearStopRequest()
+{
+    stopped_ = false;
+    packsAtStop_ = 0;
+    next_.clearStopRequest();
+}
+
+void ReportTranscript::processPendingEvents()
+{
+    next_.processPendingEvents();
+    atEventPoint_();
+}
+
+void ReportTranscript::packStarted(int loopIndex)
+{
+    const int packId = eventLog_ ? loopIndex : hitTablePackId(loopIndex);
+    packStarts_.push_back({packId, lines_});
+    next_.packStarted(loopIndex);
+}
+
+}  // namespace quarnel

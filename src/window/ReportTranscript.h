@@ -1,0 +1,71 @@
+// What a window's run wrote, kept beside the pane: a RunView that the run
+// driver talks to on the run thread and that passes every call on to the
+// window's view (WindowRunView), keeping on the way the report's lines as
+// the run wrote them, the line count at each pack's start, and whether and
+// where the run took a stop. Not the pane's text, which the operator may
+// edit, nor the findings, which the walk fills (Findings.h).
+//
+// The run thread writes it during a run; the window reads it once the run
+// has ended.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/RunView.h"
+
+namespace quarnel {
+
+// Where a pack's lines begin: its id (the pack number the lines show) and
+// how many lines the run had written before them.
+struct PackStart {
+    int pack;
+    std::int64_t line;
+};
+
+class ReportTranscript final : public RunView {
+public:
+    // `next` gets every call; `atEventPoint` runs after each of next's
+    // processPendingEvents. `eventLog`: the run reads an event log, whose
+    // loop indexes are the pack ids (a hit table's are not).
+    ReportTranscript(RunView& next, bool eventLog, std::function<void()> atEventPoint);
+    ReportTranscript(const ReportTranscript&) = delete;
+    ReportTranscript& operator=(const ReportTranscript&) = delete;
+
+    void appendLine(std::string_view line) override;
+    std::string hostText() override { return next_.hostText(); }
+    std::string protocolText() override { return next_.protocolText(); }
+    std::int32_t threshold() override { return next_.threshold(); }
+    bool stopRequested() override;
+    void clearStopRequest() override;
+    void processPendingEvents() override;
+    void packStarted(int loopIndex) override;
+    void setBusy(bool busy) override { next_.setBusy(busy); }
+
+    // The report's lines, each ending in a line break: what quarnel-report
+    // writes on standard output for the same run.
+    const std::string& text() const { return text_; }
+    // In the order the run began the packs, a stopped run's later ones
+    // included.
+    const std::vector<PackStart>& packStarts() const { return packStarts_; }
+    // Whether the run took a stop request that it did not clear again.
+    bool stopped() const { return stopped_; }
+    // The packs begun when the stop was taken: the run goes on through the
+    // rest of the loop without reading them.
+    int packsAtStop() const { return packsAtStop_; }
+
+private:
+    RunView& next_;
+    const bool eventLog_;
+    const std::function<void()> atEventPoint_;
+    std::string text_;
+    std::int64_t lines_ = 0;
+    std::vector<PackStart> packStarts_;
+    bool stopped_ = false;
+    int packsAtStop_ = 0;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,253 @@
+// Ending a run in the main window, over in-memory rows: Stop finishing the
+// game in progress, a close during a run that waits for its end, and the
+// second Stop or close that ends the run now, also while an embedded
+// engine starts, which cannot be cut short.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "MainFormTestSupport.h"
+#include "window/MainForm.h"
+
+namespace quarnel::testing {
+
+class MainFormStopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stopFinishesTheGameInProgress_data()
+    {
+        QTest::addColumn<long>("stopRow");
+        QTest::addColumn<int>("lastPack");
+        QTest::addColumn<QString>("lastGame");
+        // 0: Stop pressed while connecting waits for the first row, so the
+        // first game is still read.
+        QTest::newRow("pending before the first row") << 0L << 0 << "game   1 at";
+        QTest::newRow("6th row of pack 2's second game") << 2L * 3 * 31 + 31 + 6 << 2 << "game 202";
+    }
+
+    void stopFinishesTheGameInProgress()
+    {
+        QFETCH(long, stopRow);
+        QFETCH(int, lastPack);
+        QFETCH(QString, lastGame);
+        auto driver = makeArena([](int) { return 3; });
+        std::unique_ptr<TForm1> form;
+        const auto pressStop = [&form] {
+            onWindowThread(*form, [&form] {
+                QTest::mouseClick(&control<QPushButton>(*form, "btnStop"), Qt::LeftButton);
+            });
+            outlastEventInterval();
+        };
+        FetchHooks hooks;
+        hooks.beforeConnect = [&] {
+            if (stopRow == 0)
+                pressStop();
+        };
+        hooks.afterFetch = [&, row = 0L](bool found) mutable {
+            if (found && ++row == stopRow)
+                pressStop();
+        };
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(watchFetches(driver, hooks)));
+        clickGo(*form);
+        // Only the packs up to the stop ran their queries.
+        QCOMPARE(driver->queriesRun.size(), std::size_t(lastPack + 1));
+
+        const QString pane = paneText(*form);
+        QCOMPARE(pane, runDriverText(driver, 30, std::max(stopRow, 1L)));
+        const QString packHead = QStringLiteral("Pack %1: ").arg(lastPack);
+        QVERIFY(pane.contains(packHead + lastGame));
+        QVERIFY(!pane.contains(packHead + "game " + QString::number(100 * lastPack + 3)));
+        QVERIFY(!pane.contains(QStringLiteral("Pack %1: game").arg(lastPack + 1)));
+        // The last pack's empty line, one for each later pack, the summary's own.
+        QVERIFY(pane.contains("no hits on the back." + QString(62 - lastPack, u'\n') + " Pack"));
+        QVERIFY(control<QPushButton>(*form, "btnGo").isEnabled());
+        // Until the next Go, the run is told from a whole one.
+        QCOMPARE(progressShown(*form),
+                 QStringLiteral("Stopped in pack %1 of 60 [%1/60]").arg(lastPack + 1));
+    }
+
+    void closingDuringARunWaitsForItsEnd()
+    {
+        auto driver = twoGamesButPackZero();
+        constexpr long closeRow = 100;
+        bool hiddenDuringRun = false;
+        QString progressAfterClose;
+        std::unique_ptr<TForm1> formOwner;
+        formOwner = std::make_unique<TForm1>(
+            Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
+                TForm1& form = *formOwner;
+                onWindowThread(form, [&] {
+                    if (row == closeRow)
+                        form.close();
+                    if (row == closeRow + 1)
+                        progressAfterClose = control<QLabel>(form, "Label4").text();
+                    if (row > closeRow && !form.isVisible())
+                        hiddenDuringRun = true;
+                });
+            })));
+        TForm1& form = *formOwner;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QTimer::singleShot(0, &form, [&form] { clickGo(form); });
+        // Guards against a hang only: the loop is expected to end with the run.
+        QTimer hangGuard;
+        hangGuard.setSingleShot(true);
+        QObject::connect(&hangGuard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        hangGuard.start(120'000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+
+        QVERIFY(!hiddenDuringRun);
+        QCOMPARE(progressAfterClose,
+                 QStringLiteral("Closing when the run has ended… close again to end now"));
+        QVERIFY(!form.isVisible());
+        QCOMPARE(paneText(form), runDriverText(driver, 30));
+    }
+
+    // A second Stop, or a second close, ends the run now: the database call
+    // that waits is interrupted, no error box follows, and the summary of
+    // what was read still does; the status tells how far the run got.
+    void secondRequestEndsTheRunNow_data()
+    {
+        QTest::addColumn<bool>("closing");
+        // The fetch of pack 2 that waits, counted from 1; 0: the connect.
+        QTest::addColumn<long>("frozenFetchOfPack");
+        QTest::addColumn<QString>("firstText");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Stop, reading")
+            << false << 40L << "Stopping after this game… press Stop again to end now"
+            << "Stopped in pack 3 of 60 [3/60]";
+        // The summary holds nothing of a pack whose query gave no row.
+        QTest::newRow("Stop, before the pack's first row")
+            << false << 1L << "Stopping after this game… press Stop again to end now"
+            << "Stopped in pack 3 of 60: the summary covers packs 1 to 2 [2/60]";
+        QTest::newRow("Stop, connecting")
+            << false << 0L
+            << "Stopping after the first game once connected… press Stop again to end now"
+            << "Stopped while connecting: nothing was read [0/60]";
+        QTest::newRow("close, reading")
+            << true << 40L << "Closing when the run has ended… close again to end now"
+            << "Stopped in pack 3 of 60 [3/60]";
+        QTest::newRow("close, connecting")
+            << true << 0L << "Closing when the run has ended… close again to end now"
+            << "Stopped while connecting: nothing was read [0/60]";
+    }
+
+    void secondRequestEndsTheRunNow()
+    {
+        QFETCH(bool, closing);
+        QFETCH(long, frozenFetchOfPack);
+        QFETCH(QString, firstText);
+        QFETCH(QString, status);
+        const bool whileConnecting = frozenFetchOfPack == 0;
+        auto arena = makeArena([](int) { return 2; });
+        // Each pack: 62 rows and the fetch that finds the end. The 40th row
+        // of pack 2 is its second game's 9th.
+        const long frozenFetch = 2 * (2 * 31 + 1) + frozenFetchOfPack;
+        std::unique_ptr<TForm1> form;
+        QString afterFirst;
+        QString afterSecond;
+        auto server = std::make_shared<FrozenServer>(arena, [&] {
+            onWindowThread(*form, [&] {
+                const auto ask = [&] {
+                    if (closing)
+                        form->close();
+                    else
+                        QTest::mouseClick(&control<QPushButton>(*form, "btnStop"),
+                                          Qt::LeftButton);
+                };
+                ask();
+                afterFirst = control<QLabel>(*form, "Label4").text();
+                ask();
+                afterSecond = control<QLabel>(*form, "Label4").text();
+            });
+        });
+        server->freezeConnect = whileConnecting;
+        server->frozenFetch = whileConnecting ? 0 : frozenFetch;
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(server));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        ModalBoxCloser closer;
+        clickGo(*form);
+
+        QVERIFY(server->interrupted());
+        QCOMPARE(afterFirst, firstText);
+        QCOMPARE(afterSecond, QStringLiteral("Ending now…"));
+        QCOMPARE(closer.boxes.size(), std::size_t(0));
+        QCOMPARE(form->isVisible(), !closing);
+        // The lines of what was read, then the summary; none after a connect.
+        if (whileConnecting) {
+            QCOMPARE(paneText(*form), QString());
+        } else {
+            arena->results[packEventsSql(2)].failAt = frozenFetchOfPack - 1;
+            QCOMPARE(paneText(*form), runDriverText(arena, 30));
+        }
+        QCOMPARE(progressShown(*form), status);
+    }
+
+    // An embedded engine's start cannot be cut short: a second Stop lets the
+    // run end once the engine has started, reading nothing.
+    void secondStopDuringAnEngineStartReadsNothing()
+    {
+        auto arena = makeArena([](int) { return 2; });
+        std::unique_ptr<TForm1> form;
+        QStringList texts;
+        std::shared_ptr<FrozenServer> server;
+        server = std::make_shared<FrozenServer>(arena, [&] {
+            onWindowThread(*form, [&] {
+                for (int press = 0; press < 3; ++press) {
+                    QTest::mouseClick(&control<QPushButton>(*form, "btnStop"), Qt::LeftButton);
+                    texts << control<QLabel>(*form, "Label4").text();
+                }
+            });
+            server->release();  // the engine has started
+        });
+        server->freezeConnect = true;
+        server->cancellableConnect = false;
+        form = std::make_unique<TForm1>(Settings{}, loaderFor(server));
+        auto& protocol = control<QComboBox>(*form, "Protocol");
+        protocol.setCurrentIndex(protocol.findText("mysqld-5"));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        ModalBoxCloser closer;
+        clickGo(*form);
+
+        const QString ending = "Ending once the engine has started: nothing will be read…";
+        QCOMPARE(texts, QStringList({"Stopping after the first game once the engine has "
+                                     "started… press Stop again to read nothing",
+                                     ending, ending}));
+        QCOMPARE(closer.boxes.size(), std::size_t(0));
+        QCOMPARE(arena->queriesRun.size(), std::size_t(0));
+        QCOMPARE(paneText(*form), runDriverText(makeArena([](int) { return 0; }), 30));
+        QCOMPARE(progressShown(*form),
+                 QStringLiteral("Stopped while connecting: nothing was read [0/60]"));
+    }
+
+    // While an embedded engine starts, a second close ends the program at
+    // once: the run thread is left in the engine's start.
+    void secondCloseDuringAnEngineStartEndsTheProgram()
+    {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QUARNEL_END_NOW_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        // The engine's start in the program never ends: only an end that
+        // does not wait for it lets the program finish.
+        const bool finished = program.waitForFinished(60'000);
+        if (!finished)
+            program.kill();
+        QVERIFY(finished);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+}  // namespace quarnel::testing
+
+QTEST_MAIN(quarnel::testing::MainFormStopTest)
+#include "MainFormStopTest.moc"
