@@ -12,41 +12,12 @@
 
 #include "SensorStates.h"
 #include "Summary.h"
+#include "gamedb/Utf8.h"
 #include "scan/IntegerText.h"
 
 namespace quarnel {
 
 namespace {
-
-constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
-
-// The length of the UTF-8 sequence at text[i], or 0 when it is not one.
-std::size_t sequenceLength(std::string_view text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) {
-        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
-    };
-    const unsigned lead = byte(i);
-    const auto continuation = [&](std::size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
-        return byte(k) >= low && byte(k) <= high;
-    };
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continuation(i + 1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-        return continuation(i + 1, low, high) && continuation(i + 2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-        return continuation(i + 1, low, high) && continuation(i + 2) && continuation(i + 3) ? 4
-                                                                                            : 0;
-    }
-    return 0;
-}
 
 void appendStart(std::string& out, const gamedb::DateTime& value)
 {
@@ -143,14 +114,12 @@ void appendCsvStart(std::string& out, const std::optional<GameMark>& mark)
 void appendValidUtf8(std::string& out, std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = sequenceLength(text, i);
-        if (length == 0) {
-            out += replacementCharacter;
-            ++i;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
+        const gamedb::Utf8Char c = gamedb::decodeUtf8(text, i);
+        if (c.valid)
+            out.append(text, i, c.length);
+        else
+            out += gamedb::replacementCharacter;
+        i += c.length;
     }
 }
 
