@@ -1,6 +1,7 @@
 #include "CsvDocument.h"
 
 #include "DocumentText.h"
+#include "SensorFields.h"
 #include "scan/IntegerText.h"
 
 namespace quarnel {
@@ -13,13 +14,56 @@ void appendCsvStart(std::string& out, const std::optional<GameMark>& mark)
         appendDocumentDate(out, *mark->start);
 }
 
+// The values of the sensors' fields.
+void appendCsvValue(std::string& out, std::int32_t count)
+{
+    appendInteger(out, count);
+}
+
+void appendCsvValue(std::string& out, std::string_view text)
+{
+    appendCsvField(out, text);
+}
+
+void appendCsvValue(std::string& out, bool yes)
+{
+    out += yes ? "true" : "false";
+}
+
+void appendCsvValue(std::string& out, const std::optional<double>& share)
+{
+    if (share)
+        appendDocumentNumber(out, *share);
+}
+
+void appendCsvValue(std::string& out, const GameField& game)
+{
+    if (game.mark)
+        appendInteger(out, game.mark->game);
+    out += ',';
+    appendCsvStart(out, game.mark);
+}
+
+void appendCsvValue(std::string& out, const StartField& start)
+{
+    appendCsvStart(out, start.mark);
+}
+
 }  // namespace
 
 void appendCsvHeader(std::string& line, LineSink& out)
 {
-    line = "pack,label,zone,games,games_above_threshold,hits,games_without_hit,"
-           "last_hit_game,last_hit_start,silent_games,silent_since,dead,share,peer_share,"
-           "weak\r";
+    for (const SensorField& field : sensorFields) {
+        if (&field != &sensorFields[0])
+            line += ',';
+        line += field.name;
+        if (std::holds_alternative<SensorReader<GameField>>(field.read)) {
+            line += "_game,";
+            line += field.name;
+            line += "_start";
+        }
+    }
+    line += '\r';
     out.appendLine(line);
     line.clear();
 }
@@ -28,38 +72,12 @@ void appendCsvRows(const Findings& findings, const PackFindings& pack, std::stri
                    LineSink& out)
 {
     for (const SensorFindings& sensor : pack.sensors) {
-        appendInteger(line, pack.pack);
-        line += ',';
-        appendCsvField(line, pack.label);
-        line += ',';
-        appendCsvField(line, sensor.zone);
-        line += ',';
-        appendInteger(line, pack.games);
-        line += ',';
-        appendInteger(line, pack.gamesAboveThreshold);
-        line += ',';
-        appendInteger(line, pack.hits[sensor.tallyColumn]);
-        line += ',';
-        appendInteger(line, sensor.gamesWithoutHit);
-        line += ',';
-        if (sensor.lastHit)
-            appendInteger(line, sensor.lastHit->game);
-        line += ',';
-        appendCsvStart(line, sensor.lastHit);
-        line += ',';
-        appendInteger(line, sensor.silentGames);
-        line += ',';
-        appendCsvStart(line, sensor.silentSince);
-        line += ',';
-        line += findings.isDead(sensor) ? "true" : "false";
-        line += ',';
-        if (sensor.share)
-            appendDocumentNumber(line, *sensor.share);
-        line += ',';
-        if (sensor.peerShare)
-            appendDocumentNumber(line, *sensor.peerShare);
-        line += ',';
-        line += sensor.weak ? "true" : "false";
+        for (const SensorField& field : sensorFields) {
+            if (&field != &sensorFields[0])
+                line += ',';
+            writeField(field, {findings, pack, sensor},
+                       [&](const auto& value) { appendCsvValue(line, value); });
+        }
         line += '\r';
         out.appendLine(line);
         line.clear();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "DocumentText.h"
+#include "SensorFields.h"
 #include "scan/IntegerText.h"
 
 namespace quarnel {
@@ -15,33 +16,6 @@ void endLine(std::string& line, LineSink& out)
     line.clear();
 }
 
-void appendJsonNumber(std::string& out, const std::optional<double>& value)
-{
-    if (value)
-        appendDocumentNumber(out, *value);
-    else
-        out += "null";
-}
-
-void appendJsonMark(std::string& out, const std::optional<GameMark>& mark)
-{
-    if (!mark) {
-        out += "null";
-        return;
-    }
-    out += "{\"game\": ";
-    appendInteger(out, mark->game);
-    out += ", \"start\": ";
-    if (mark->start) {
-        out += '"';
-        appendDocumentDate(out, *mark->start);
-        out += '"';
-    } else {
-        out += "null";
-    }
-    out += '}';
-}
-
 void appendJsonStart(std::string& out, const std::optional<GameMark>& mark)
 {
     if (mark && mark->start) {
@@ -51,6 +25,59 @@ void appendJsonStart(std::string& out, const std::optional<GameMark>& mark)
     } else {
         out += "null";
     }
+}
+
+// The values of the sensors' fields.
+void appendJsonValue(std::string& out, std::int32_t count)
+{
+    appendInteger(out, count);
+}
+
+void appendJsonValue(std::string& out, std::string_view text)
+{
+    appendJsonString(out, text);
+}
+
+void appendJsonValue(std::string& out, bool yes)
+{
+    out += yes ? "true" : "false";
+}
+
+void appendJsonValue(std::string& out, const std::optional<double>& share)
+{
+    if (share)
+        appendDocumentNumber(out, *share);
+    else
+        out += "null";
+}
+
+void appendJsonValue(std::string& out, const GameField& game)
+{
+    if (!game.mark) {
+        out += "null";
+        return;
+    }
+    out += "{\"game\": ";
+    appendInteger(out, game.mark->game);
+    out += ", \"start\": ";
+    appendJsonStart(out, game.mark);
+    out += '}';
+}
+
+void appendJsonValue(std::string& out, const StartField& start)
+{
+    appendJsonStart(out, start.mark);
+}
+
+// `"name": `, after a comma unless it is the object's first.
+void appendJsonKey(std::string& out, std::string_view name, bool& first)
+{
+    if (!first)
+        out += ", ";
+    first = false;
+    out += '"';
+    out += name;
+    out += "\": ";
 }
 
 }  // namespace
@@ -94,15 +121,15 @@ void appendJsonHead(const RunDescription& run, std::string& line, LineSink& out)
 
 void appendJsonPackHead(const PackFindings& pack, LineSink& out)
 {
-    std::string line;
-    line += "    {\"pack\": ";
-    appendInteger(line, pack.pack);
-    line += ", \"label\": ";
-    appendJsonString(line, pack.label);
-    line += ", \"games\": ";
-    appendInteger(line, pack.games);
-    line += ", \"games_above_threshold\": ";
-    appendInteger(line, pack.gamesAboveThreshold);
+    std::string line = "    {";
+    bool first = true;
+    for (const SensorField& field : sensorFields) {
+        if (!field.inJson || !isPackField(field))
+            continue;
+        appendJsonKey(line, field.name, first);
+        writePackField(field, pack, [&](const auto& value) { appendJsonValue(line, value); });
+    }
+    // Every zone's hits, the untested ones' too.
     line += ", \"hits\": [";
     for (std::size_t i = 0; i < pack.hits.size(); ++i) {
         if (i > 0)
@@ -151,24 +178,15 @@ void appendJsonSensors(const Findings& findings, const PackFindings& pack, std::
         if (i > 0)
             line += ',';
         endLine(line, out);
-        line += "       {\"zone\": ";
-        appendJsonString(line, sensor.zone);
-        line += ", \"games_without_hit\": ";
-        appendInteger(line, sensor.gamesWithoutHit);
-        line += ", \"last_hit\": ";
-        appendJsonMark(line, sensor.lastHit);
-        line += ", \"silent_games\": ";
-        appendInteger(line, sensor.silentGames);
-        line += ", \"silent_since\": ";
-        appendJsonStart(line, sensor.silentSince);
-        line += ", \"dead\": ";
-        line += findings.isDead(sensor) ? "true" : "false";
-        line += ", \"share\": ";
-        appendJsonNumber(line, sensor.share);
-        line += ", \"peer_share\": ";
-        appendJsonNumber(line, sensor.peerShare);
-        line += ", \"weak\": ";
-        line += sensor.weak ? "true" : "false";
+        line += "       {";
+        bool first = true;
+        for (const SensorField& field : sensorFields) {
+            if (!field.inJson || isPackField(field))
+                continue;
+            appendJsonKey(line, field.name, first);
+            writeField(field, {findings, pack, sensor},
+                       [&](const auto& value) { appendJsonValue(line, value); });
+        }
         line += '}';
     }
     // Left open for the comma of a pack that follows.
