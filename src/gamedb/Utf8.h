@@ -1,10 +1,14 @@
 // Strict UTF-8 decoding of one character at a time, for the code that must
-// tell characters from stray bytes when it makes outside text safe to show.
+// tell characters from stray bytes when it makes outside text safe to show
+// or valid in a document.
 #pragma once
 
 #include <string_view>
 
 namespace quarnel::gamedb {
+
+// U+FFFD, what stands for a byte or character that may not be shown.
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
 // The character that starts at text[at], as its code point and its length
 // in bytes. A byte that does not start a well-formed sequence (a stray

@@ -18,16 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "FindingsLimits.h"
 #include "scan/GameObserver.h"
-#include "scan/GameWalk.h"
 #include "scan/RunState.h"
+#include "scan/TestedZone.h"
 
 namespace quarnel {
-
-constexpr std::int32_t defaultDeadAfter = 5;
-constexpr std::int32_t maxDeadAfter = 999999;
-constexpr std::int32_t defaultWeakBelow = 50;
-constexpr std::int32_t maxWeakBelow = 99;
 
 // A game as the findings name it; `start` is empty for a NULL start time.
 struct GameMark {

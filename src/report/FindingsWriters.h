@@ -2,20 +2,22 @@
 // (RFC 4180) and the digest that closes a text report. Text from the data
 // or the command line is made valid UTF-8 on the way (U+FFFD for bytes that
 // are not); dates are "YYYY-MM-DDTHH:MM:SS" as stored, except in the
-// digest, which a person reads in the user's own formats.
+// digest, which a person reads in the user's own formats. The parts of each
+// format are in JsonDocument.h, CsvDocument.h and FindingsDigest.h.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Findings.h"
+#include "FindingsDigest.h"
 #include "scan/RunView.h"
-#include "scan/UserLocale.h"
 
 namespace quarnel {
+
+class DocumentSpool;
 
 // What a run's output is: the report lines, or a document of the findings.
 enum class OutputFormat { text, json, csv };
@@ -42,22 +44,16 @@ public:
     void finish(const Findings& findings);
 
 private:
-    class Spool;
+    // Where an ended pack's lines are in the spool.
     struct Spooled {
         int pack = 0;
         std::uint64_t begin = 0;
         std::uint64_t end = 0;
     };
 
-    void endLine();
-    void head(const Findings& findings);
-    void jsonSensors(const Findings& findings, const PackFindings& pack);
-    void csvPack(const Findings& findings, const PackFindings& pack);
-
     const OutputFormat format_;
     LineSink& out_;
-    std::string line_;  // the line being made
-    std::unique_ptr<Spool> spool_;
+    std::unique_ptr<DocumentSpool> spool_;
     std::vector<Spooled> spooled_;
     bool finished_ = false;
 };
@@ -65,13 +61,5 @@ private:
 // The whole document of `findings` at once; empty for text, whose document
 // is the report lines themselves. CSV lines end in CRLF, JSON's in LF.
 std::string findingsDocument(OutputFormat format, const Findings& findings);
-
-// The dead sensors, worst first, and one line on the others; then the weak
-// ones, worst first, and one line on the others, when any is weak. Starts
-// with an empty line.
-void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& out);
-
-// `text` appended with every byte sequence that is not UTF-8 as U+FFFD.
-void appendValidUtf8(std::string& out, std::string_view text);
 
 }  // namespace quarnel

@@ -22,7 +22,7 @@
 
 #include "gamedb/Error.h"
 #include "gamedb/HostName.h"
-#include "report/Findings.h"
+#include "report/FindingsLimits.h"
 
 namespace quarnel {
 

@@ -9,11 +9,10 @@
 #include <string_view>
 
 #include "RunState.h"
+#include "TestedZone.h"
 #include "gamedb/DateTime.h"
 
 namespace quarnel {
-
-struct TestedZone;
 
 // One walked game. `counts` holds the scan's counters (the event log's 7
 // zones, the hit table's 5 locations); `startIsNull` tells a NULL start time

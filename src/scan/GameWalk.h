@@ -14,16 +14,9 @@
 #include <string_view>
 
 #include "ScanContext.h"
+#include "TestedZone.h"
 
 namespace quarnel {
-
-// A counter whose game, when above the threshold, gets a line if it is 0,
-// and the tally column that its hits go to.
-struct TestedZone {
-    int counter;
-    std::string_view name;
-    int tallyColumn;
-};
 
 // Appends "<head>: game %3d at <start>: <total> hits on the whole pack, but
 // no hits on the <zone>." to the output, built in `line`.

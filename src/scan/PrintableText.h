@@ -21,7 +21,6 @@ constexpr bool breaksReportLine(char32_t code)
 
 inline void assignPrintable(std::string& out, std::string_view text)
 {
-    constexpr std::string_view replacement = "\xEF\xBF\xBD";
     out.clear();
     for (std::size_t i = 0; i < text.size();) {
         const gamedb::Utf8Char c = gamedb::decodeUtf8(text, i);
@@ -29,7 +28,7 @@ inline void assignPrintable(std::string& out, std::string_view text)
         // is CSI to an 8-bit terminal. (The window shows every stray byte
         // as U+FFFD.)
         if (breaksReportLine(c.codePoint))
-            out += replacement;
+            out += gamedb::replacementCharacter;
         else
             out.append(text, i, c.length);
         i += c.length;

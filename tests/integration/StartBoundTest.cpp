@@ -19,10 +19,11 @@
 #include "gamedb/Connection.h"
 #include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/ReadOnlyQuery.h"
-#include "scan/GameWalk.h"
+#include "scan/ScanContext.h"
 #include "scan/ScanPackEvents.h"
 #include "scan/ScanPackHits.h"
 #include "scan/StartFilter.h"
+#include "scan/TestedZone.h"
 #include "support/RecordingView.h"
 #include "support/TestServer.h"
 

@@ -1,11 +1,14 @@
 // Outside text made safe: quoted() for messages, assignPrintable() for
-// report lines. Neither may let a byte through that breaks a line or
-// drives a terminal.
+// report lines, neither letting a byte through that breaks a line or drives
+// a terminal; and the strings of the JSON and CSV documents, valid UTF-8
+// that their parsers read back.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "gamedb/MessageText.h"
+#include "report/Findings.h"
+#include "report/FindingsWriters.h"
 #include "scan/PrintableText.h"
 
 namespace quarnel {
@@ -64,6 +67,57 @@ TEST(AssignPrintable, ReplacesWhatBreaksALineOrDrivesATerminal)
     for (const auto& [text, expected] : cases) {
         assignPrintable(out, text);
         EXPECT_EQ(out, expected) << "from " << gamedb::quoted(text);
+    }
+}
+
+// A pack labelled `label` with one game walked.
+Findings findingsOfPack(std::string_view label)
+{
+    static constexpr TestedZone zones[] = {{0, "front", 1}};
+    const std::int32_t counts[] = {1};
+    HitTally tally;
+    Findings findings;
+    findings.packWalkStarted(0, label, zones);
+    findings.gameWalked({7, {}, true, counts, 1, false});
+    findings.scansEnded(tally);
+    return findings;
+}
+
+TEST(DocumentStrings, MendWhatIsNoUtf8AndEscapeWhatTheFormatNeeds)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text;
+        std::string json;  // between the quotes
+        std::string csv;
+    };
+    const Case cases[] = {
+        {"Zoë 😀", "Zoë 😀", "Zoë 😀"},
+        {"Red, \"one\"\\", "Red, \\\"one\\\"\\\\", "\"Red, \"\"one\"\"\\\""},
+        {"a\nb\rc\td", "a\\nb\\u000dc\\td", "\"a\nb\rc\td\""},
+        // JSON escapes every C0 control and DEL; CSV quotes only for its own
+        // separators.
+        {"\x01\x1B[2J\x7F", "\\u0001\\u001b[2J\\u007f", "\x01\x1B[2J\x7F"},
+        {"\xC2\x9B" "2J", "\xC2\x9B" "2J", "\xC2\x9B" "2J"},
+        // Each byte that starts no well-formed sequence is one U+FFFD.
+        {"\x80" "a\xFF", fffd + "a" + fffd, fffd + "a" + fffd},
+        {"\xC3\xA9\xC3", "\xC3\xA9" + fffd, "\xC3\xA9" + fffd},  // cut at the end
+        {"\xE2\x82" "a", fffd + fffd + "a", fffd + fffd + "a"},       // cut before a letter
+        {"\xC0\xAF\xE0\x80\xAF", fffd + fffd + fffd + fffd + fffd,
+         fffd + fffd + fffd + fffd + fffd},                                  // overlong
+        {"\xED\xA0\x80", fffd + fffd + fffd, fffd + fffd + fffd},         // surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, fffd + fffd + fffd + fffd},
+        {"\xF4\x8F\xBF\xBF,", "\xF4\x8F\xBF\xBF,", "\"\xF4\x8F\xBF\xBF,\""},  // U+10FFFF
+    };
+    for (const Case& c : cases) {
+        const Findings findings = findingsOfPack(c.text);
+        const std::string json = findingsDocument(OutputFormat::json, findings);
+        EXPECT_NE(json.find("{\"pack\": 0, \"label\": \"" + c.json + "\", \"games\": 1,"),
+                  std::string::npos)
+            << "from " << gamedb::quoted(c.text) << "\n" << json;
+        const std::string csv = findingsDocument(OutputFormat::csv, findings);
+        EXPECT_NE(csv.find("\r\n0," + c.csv + ",front,1,0,"), std::string::npos)
+            << "from " << gamedb::quoted(c.text) << "\n" << csv;
     }
 }
 

@@ -1,0 +1,17 @@
+// What a scan tests for no-hit lines, in a header of its own: the scans
+// list their zones, the game walk and the findings read them.
+#pragma once
+
+#include <string_view>
+
+namespace quarnel {
+
+// A counter whose game, when above the threshold, gets a line if it is 0,
+// and the tally column that its hits go to.
+struct TestedZone {
+    int counter;
+    std::string_view name;
+    int tallyColumn;
+};
+
+}  // namespace quarnel
