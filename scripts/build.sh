@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds Quarnel in build/ (or BUILD_DIR): every target, or
-# only those named.
+# only those named. QUARNEL_CMAKE_ARGS adds options to the configure step.
 set -euo pipefail
 
 usage() { echo "usage: $0 [TARGET...]" >&2; exit 2; }
@@ -10,5 +10,7 @@ build=${BUILD_DIR:-$root/build}
 launcher=()
 # Rebuilds in other checkouts reuse what one has compiled.
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+# shellcheck disable=SC2086  # one word per option
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+    ${QUARNEL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$(nproc)" ${1:+--target "$@"}

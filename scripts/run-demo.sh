@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what Quarnel needs, builds it, creates the demo arena databases
-# when they are missing, and opens the window on them: choose the protocol
-# "mysqld-5" (the event log) or "firebirdd-2.0" (the hit table) and press Go.
-# Without a display it prints both reports with the headless command instead.
+# Installs what the two programs and the demo databases need (setup.sh
+# --demo: no test packages), builds the programs, creates the demo arena
+# databases when they are missing, and opens the window on them: choose the
+# protocol "mysqld-5" (the event log) or "firebirdd-2.0" (the hit table) and
+# press Go. Without a display it prints both reports with the headless
+# command instead.
 set -euo pipefail
 
 usage() { echo "usage: $0" >&2; exit 2; }
@@ -14,10 +16,12 @@ demo=$build/demo
 # What the preparation prints goes to a log: standard output is the report's.
 log=$build/run-demo.log
 mkdir -p "$build"
+# A new build folder leaves the tests out: GoogleTest is the tests' package.
+[[ -f $build/CMakeCache.txt ]] || export QUARNEL_CMAKE_ARGS=-DBUILD_TESTING=OFF
 echo "Preparing the demo (installing what is missing, building quarnel and quarnel-report, creating the demo databases); log: $log" >&2
 # (Chained with &&: errexit does not act inside an if's condition.)
 if ! {
-    "$root/scripts/setup.sh" &&
+    "$root/scripts/setup.sh" --demo &&
         "$root/scripts/build.sh" quarnel quarnel-report &&
         "$root/scripts/make-demo.sh" "$demo"
 } >"$log" 2>&1; then

@@ -1,24 +1,45 @@
 #!/usr/bin/env bash
-# Installs what Quarnel needs to build, run and test on Debian 12, and the
-# locales the tests use. Idempotent; uses sudo when not run as root.
+# Installs what Quarnel needs on Debian 12. Idempotent; uses sudo when not
+# run as root.
+#   setup.sh         everything: the programs, the demo, the tests, the
+#                    package's checks and the benchmarks, and the locales
+#                    the tests use
+#   setup.sh --demo  only what building and running the two programs and
+#                    creating the demo databases need (scripts/run-demo.sh)
 set -euo pipefail
 
-usage() { echo "usage: $0" >&2; exit 2; }
-[[ $# -eq 0 ]] || usage
+usage() { echo "usage: $0 [--demo]" >&2; exit 2; }
+demo=0
+case $# in
+0) ;;
+1) [[ $1 == --demo ]] || usage; demo=1 ;;
+*) usage ;;
+esac
 
-# libqt6svg6 brings the plugins that draw the window's SVG icon; the program
-# starts without them, with no icon of its own.
+# Building the programs, then running them on the demo databases, then
+# making those databases.
 packages=(
-    build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-qpa-plugins libqt6svg6 libgl-dev
-    libmariadb-dev libmariadb3 libmariadbd19
-    mariadb-server-core mariadb-client-core
-    libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
-    libboost-math-dev libgtest-dev
-    locales xvfb xauth fonts-dejavu-core fonts-dejavu-extra fontconfig
-    # The Debian package and its checks (scripts/package.sh, tests/package).
-    debhelper lintian desktop-file-utils appstream man-db
+    build-essential cmake ninja-build
+    qt6-base-dev libgl-dev libboost-math-dev libmariadb-dev firebird-dev
+    # libqt6svg6 brings the plugins that draw the window's SVG icon; the
+    # program starts without them, with no icon of its own.
+    qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
+    # The client libraries and both embedded engines.
+    libmariadb3 libmariadbd19 libfbclient2 firebird3.0-server-core
+    # mariadbd and mariadb fill the event log's data directory, isql-fb the
+    # hit table's file.
+    mariadb-server-core mariadb-client-core firebird3.0-utils
 )
+if [[ $demo -eq 0 ]]; then
+    packages+=(
+        # The tests: a Firebird server (with its system service), GoogleTest,
+        # a display for the window tests, the benchmarks' pkg-config.
+        pkg-config libgtest-dev firebird3.0-server
+        locales xvfb xauth fonts-dejavu-extra fontconfig
+        # The Debian package and its checks (scripts/package.sh, tests/package).
+        debhelper lintian desktop-file-utils appstream man-db
+    )
+fi
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 
@@ -34,6 +55,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
         --no-install-recommends "${missing[@]}" >/dev/null
 fi
+[[ $demo -eq 0 ]] || exit 0
 
 # The tests compare reports under these locales.
 wanted=(en_US.UTF-8 de_DE.UTF-8)

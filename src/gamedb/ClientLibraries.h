@@ -32,7 +32,7 @@ constexpr ClientLibraryFile clientLibraryFile(ClientLibrary library)
     case ClientLibrary::firebird:
     case ClientLibrary::firebirdEmbedded:
         // The embedded engine is a plugin of the same library (it needs the
-        // firebird3.0-server-core package as well).
+        // package that enginePackage names as well).
         return {"libfbclient.so.2", "Firebird client library", "libfbclient2"};
     }
     return {"", "", ""};
@@ -49,7 +49,7 @@ std::shared_ptr<Driver> loadMariaDbDriver(const std::string& libraryFile,
                                           const std::string& package, bool embedded);
 
 // The Firebird driver over libfbclient.so.2: its network providers, or its
-// embedded engine (which needs the firebird3.0-server-core package).
+// embedded engine (which needs the package that enginePackage names).
 std::shared_ptr<Driver> loadFirebirdDriver(bool embedded);
 
 }  // namespace quarnel::gamedb

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built by scripts/package.sh, its
 # contents, the programs run from it (versions, help, the demo report equal
-# to the build tree's), the validators and lintian, the manual pages, and
-# the completion's answers in a bash of its own.
+# to the build tree's), the installed README's links, the metainfo's date,
+# the validators and lintian, the manual pages, and the completion's answers
+# in a bash of its own.
 set -euo pipefail
 
 usage() {
@@ -45,7 +46,8 @@ for file in /usr/bin/quarnel /usr/bin/quarnel-report \
         /usr/share/metainfo/io.github.quarnel.Quarnel.metainfo.xml \
         /usr/share/man/man1/quarnel.1.gz /usr/share/man/man1/quarnel-report.1.gz \
         /usr/share/bash-completion/completions/quarnel-report \
-        /usr/share/doc/quarnel/copyright /usr/share/doc/quarnel/README.md.gz; do
+        /usr/share/doc/quarnel/copyright /usr/share/doc/quarnel/README.md.gz \
+        /usr/share/doc/quarnel/docs/screenshot.png; do
     check "package holds $file" grep -qx "$file" "$work/contents"
 done
 check "package recommends both client libraries" \
@@ -78,6 +80,28 @@ for protocol in mysqld-5 firebirdd-2.0; do
     check "packaged demo report for $protocol equals the build tree's" \
         cmp "$work/packaged.$protocol" "$work/built.$protocol"
 done
+
+# The installed README points only at what the package installs: its links
+# resolve beside it, and it names no file of the source tree.
+doc=$tree/usr/share/doc/quarnel
+gzip -dc "$doc/README.md.gz" >"$work/README.md"
+check "installed README: the source tree's set-up left out" \
+    test "$(grep -c 'run-demo.sh\|source tree only' "$work/README.md")" -eq 0
+grep -o '](\([^)#]*\))' "$work/README.md" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*://' |
+    sort -u >"$work/readme-links" || true
+check "installed README links to something" test -s "$work/readme-links"
+while read -r link; do
+    check "installed README's link $link resolves" test -e "$doc/$link"
+done <"$work/readme-links"
+check "installed README names no file of the source tree" \
+    test "$(grep -Ec '(^|[^/a-z])(scripts|src|tests|bench|debian|build|docs/man)/' "$work/README.md")" -eq 0
+# The software centre's release date is the changelog entry's.
+changelog_date=$(python3 -c 'import email.utils, sys
+print(email.utils.parsedate_to_datetime(sys.argv[1]).date())' \
+    "$(dpkg-parsechangelog -l "$root/debian/changelog" -S Date)")
+check "metainfo release date is debian/changelog's ($changelog_date)" \
+    grep -q "<release version=\"$version\" date=\"$changelog_date\"/>" \
+    "$tree/usr/share/metainfo/io.github.quarnel.Quarnel.metainfo.xml"
 
 check "desktop entry valid" \
     logged desktop-file-validate desktop-file-validate "$tree/usr/share/applications/quarnel.desktop"

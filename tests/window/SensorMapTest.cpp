@@ -15,7 +15,7 @@
 
 #include "window/SensorMap.h"
 #include "window/WindowPlacement.h"
-#include "scan/GameWalk.h"
+#include "scan/TestedZone.h"
 
 namespace quarnel::testing {
 
