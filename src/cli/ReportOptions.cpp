@@ -79,7 +79,7 @@ std::string helpText()
     help += "  -h, --help       this text\n";
     help += "  --version        the version\n";
     help += "\n";
-    help += "Findings (see the README for the JSON fields and the CSV columns):\n";
+    help += "Findings (the JSON fields and the CSV columns: man quarnel-report):\n";
     help += "  --format F       text (default), json or csv: json and csv write one\n";
     help += "                   document to standard output in place of the report\n";
     help += "  --digest         after the summary, the dead sensors, then the weak ones,\n";
