@@ -72,7 +72,7 @@ std::string helpText()
     help += "                   IPv6 address in brackets, optionally followed by /port\n";
     help += "                   (db.arena.lan/3307); the embedded engines ignore it\n";
     help += "  --threshold N    hits a pack must exceed in a game, " + thresholdRange.text() +
-            " (default 30,\n";
+            " (default " + std::to_string(defaultThreshold) + ",\n";
     help += "                   or [Report] Threshold of the settings file)\n";
     help += "  --settings FILE  settings file (default ~/.config/Quarnel/Quarnel.conf,\n";
     help += "                   under XDG_CONFIG_HOME when it is set)\n";
@@ -89,11 +89,12 @@ std::string helpText()
     help += "                   when none is dead but one is weak\n";
     help += "  --dead-after N   silent games in a row, above the threshold, that make\n";
     help += "                   a sensor dead, " + deadAfterRange.text() +
-            " (default 5, or [Findings]\n";
+            " (default " + std::to_string(defaultDeadAfter) + ", or [Findings]\n";
     help += "                   DeadAfter of the settings file)\n";
     help += "  --weak-below P   a sensor is weak when its share of its pack's hits is\n";
     help += "                   below P percent of the same zone's median over the\n";
-    help += "                   packs, beyond chance; " + weakBelowRange.text() + " (default 50, or\n";
+    help += "                   packs, beyond chance; " + weakBelowRange.text() + " (default " +
+            std::to_string(defaultWeakBelow) + ", or\n";
     help += "                   [Findings] WeakBelow of the settings file)\n";
     help += "  --since DATE     only games that start at or after DATE: YYYY-MM-DD or\n";
     help += "                   YYYY-MM-DDTHH:MM[:SS]; games without a start time are\n";

@@ -11,6 +11,7 @@
 //   @VALUE_OPTIONS@   those that take a value, separated by " | "
 //   @EXIT_…@          quarnel-report's exit statuses (cli/ExitStatus.h)
 //   @…_RANGE@         the ranges of its options, "1 to 99" (cli/ReportOptions.h)
+//   @…_DEFAULT@       their defaults
 
 #include <cstdio>
 #include <fstream>
@@ -120,6 +121,9 @@ std::vector<std::pair<std::string_view, std::string>> placeholders()
         {"@THRESHOLD_RANGE@", thresholdRange.text()},
         {"@DEAD_AFTER_RANGE@", deadAfterRange.text()},
         {"@WEAK_BELOW_RANGE@", weakBelowRange.text()},
+        {"@THRESHOLD_DEFAULT@", std::to_string(defaultThreshold)},
+        {"@DEAD_AFTER_DEFAULT@", std::to_string(defaultDeadAfter)},
+        {"@WEAK_BELOW_DEFAULT@", std::to_string(defaultWeakBelow)},
     };
 }
 

@@ -22,6 +22,7 @@
 #include "scan/GameObserver.h"
 #include "scan/RunState.h"
 #include "scan/TestedZone.h"
+#include "scan/ThresholdLimits.h"
 
 namespace quarnel {
 
@@ -78,7 +79,7 @@ struct RunDescription {
     bool eventLog = true;
     std::string protocol;
     std::string host;
-    std::int32_t threshold = 30;
+    std::int32_t threshold = defaultThreshold;
     std::int32_t deadAfter = defaultDeadAfter;
     // Percent of the peers' share below which a sensor may be weak.
     std::int32_t weakBelow = defaultWeakBelow;

@@ -23,6 +23,7 @@
 #include "gamedb/Error.h"
 #include "gamedb/HostName.h"
 #include "report/FindingsLimits.h"
+#include "scan/ThresholdLimits.h"
 
 namespace quarnel {
 
@@ -32,15 +33,11 @@ struct ConnectionSettings {
     std::string Password;
 };
 
-// The threshold's bounds, for every place that takes one.
-constexpr std::int32_t minThreshold = 1;
-constexpr std::int32_t maxThreshold = 999999;
-
 // What quarnel-report runs with when its command line does not say.
 struct ReportDefaults {
     std::string protocol = "mysql";
     std::string host = "localhost";
-    std::int32_t threshold = 30;
+    std::int32_t threshold = defaultThreshold;
     // Whether the file gave Host, for messages that send the user there.
     bool hostGiven = false;
 };

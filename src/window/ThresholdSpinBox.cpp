@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "run/Settings.h"
+#include "scan/ThresholdLimits.h"
 
 namespace quarnel {
 
@@ -35,6 +35,7 @@ std::optional<std::int32_t> parseWholeNumber(QStringView text)
 ThresholdSpinBox::ThresholdSpinBox(QWidget* parent) : QSpinBox(parent)
 {
     setRange(minThreshold, maxThreshold);
+    setValue(defaultThreshold);
     // The field is corrected only on leaving it, never while it is typed.
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     // The layout leaves the field no room for the 2 pixels that a line edit

@@ -1,5 +1,5 @@
 // The threshold field: a spin box whose text is the value the scans read,
-// within the threshold's bounds (minThreshold and maxThreshold).
+// within the threshold's bounds (scan/ThresholdLimits.h).
 // Unlike a plain QSpinBox it lets any whole number be typed, out of range
 // ones included (they are corrected only when the field loses the focus),
 // and it reads its text the same way under every UI locale: "3.5" is not a
