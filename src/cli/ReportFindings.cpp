@@ -7,21 +7,10 @@
 namespace quarnel {
 
 // Everything goes on to the console but the report lines.
-class ReportFindings::QuietView final : public RunView {
+class ReportFindings::QuietView final : public ForwardingView {
 public:
-    explicit QuietView(RunView& console) : console_(console) {}
+    using ForwardingView::ForwardingView;
     void appendLine(std::string_view) override {}
-    std::string hostText() override { return console_.hostText(); }
-    std::string protocolText() override { return console_.protocolText(); }
-    std::int32_t threshold() override { return console_.threshold(); }
-    bool stopRequested() override { return console_.stopRequested(); }
-    void clearStopRequest() override { console_.clearStopRequest(); }
-    void processPendingEvents() override { console_.processPendingEvents(); }
-    void packStarted(int loopIndex) override { console_.packStarted(loopIndex); }
-    void setBusy(bool busy) override { console_.setBusy(busy); }
-
-private:
-    RunView& console_;
 };
 
 namespace {

@@ -41,4 +41,24 @@ public:
     virtual void setBusy(bool busy) = 0;
 };
 
+// A RunView that passes every call on to `next`: the base of a view that
+// stands between the run and another view and overrides only what it adds.
+class ForwardingView : public RunView {
+public:
+    explicit ForwardingView(RunView& next) : next_(next) {}
+
+    void appendLine(std::string_view line) override { next_.appendLine(line); }
+    std::string hostText() override { return next_.hostText(); }
+    std::string protocolText() override { return next_.protocolText(); }
+    std::int32_t threshold() override { return next_.threshold(); }
+    bool stopRequested() override { return next_.stopRequested(); }
+    void clearStopRequest() override { next_.clearStopRequest(); }
+    void processPendingEvents() override { next_.processPendingEvents(); }
+    void packStarted(int loopIndex) override { next_.packStarted(loopIndex); }
+    void setBusy(bool busy) override { next_.setBusy(busy); }
+
+protected:
+    RunView& next_;
+};
+
 }  // namespace quarnel

@@ -8,7 +8,7 @@ namespace quarnel {
 
 ReportTranscript::ReportTranscript(RunView& next, bool eventLog,
                                    std::function<void()> atEventPoint)
-    : next_(next), eventLog_(eventLog), atEventPoint_(std::move(atEventPoint))
+    : ForwardingView(next), eventLog_(eventLog), atEventPoint_(std::move(atEventPoint))
 {
 }
 

@@ -26,7 +26,7 @@ struct PackStart {
     std::int64_t line;
 };
 
-class ReportTranscript final : public RunView {
+class ReportTranscript final : public ForwardingView {
 public:
     // `next` gets every call; `atEventPoint` runs after each of next's
     // processPendingEvents. `eventLog`: the run reads an event log, whose
@@ -36,14 +36,10 @@ public:
     ReportTranscript& operator=(const ReportTranscript&) = delete;
 
     void appendLine(std::string_view line) override;
-    std::string hostText() override { return next_.hostText(); }
-    std::string protocolText() override { return next_.protocolText(); }
-    std::int32_t threshold() override { return next_.threshold(); }
     bool stopRequested() override;
     void clearStopRequest() override;
     void processPendingEvents() override;
     void packStarted(int loopIndex) override;
-    void setBusy(bool busy) override { next_.setBusy(busy); }
 
     // The report's lines, each ending in a line break: what quarnel-report
     // writes on standard output for the same run.
@@ -58,7 +54,6 @@ public:
     int packsAtStop() const { return packsAtStop_; }
 
 private:
-    RunView& next_;
     const bool eventLog_;
     const std::function<void()> atEventPoint_;
     std::string text_;
