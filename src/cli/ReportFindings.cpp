@@ -27,14 +27,10 @@ ReportFindings::ReportFindings(const FindingsOptions& options, std::string host,
                                std::string protocol, std::int32_t threshold)
     : options_(options), findings_(keptNoHitGames(options.format))
 {
-    RunDescription& facts = findings_.run;
-    facts.eventLog = RunDriver::usesEventLog(protocol);
-    facts.protocol = std::move(protocol);
-    facts.host = std::move(host);
-    facts.threshold = threshold;
-    facts.deadAfter = options.deadAfter.value_or(defaultDeadAfter);
-    facts.weakBelow = options.weakBelow.value_or(defaultWeakBelow);
-    facts.since = options.sinceText;
+    findings_.run = RunDriver::describeRun(std::move(protocol), std::move(host), threshold,
+                                           options.deadAfter.value_or(defaultDeadAfter),
+                                           options.weakBelow.value_or(defaultWeakBelow));
+    findings_.run.since = options.sinceText;
     findings_.setPackEnded([this](const PackFindings& pack) {
         if (document_)
             document_->packEnded(pack);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "gamedb/ClientLibraries.h"
+#include "report/Findings.h"
 #include "report/Summary.h"
 #include "scan/RunState.h"
 #include "scan/ScanPackEvents.h"
@@ -24,6 +25,20 @@ RunDriver::RunDriver(Settings settings, const UserLocale& locale, gamedb::Driver
 bool RunDriver::usesEventLog(const std::string& protocol)
 {
     return protocol.find("mysql") != std::string::npos;
+}
+
+RunDescription RunDriver::describeRun(std::string protocol, std::string host,
+                                      std::int32_t threshold, std::int32_t deadAfter,
+                                      std::int32_t weakBelow)
+{
+    RunDescription run;
+    run.eventLog = usesEventLog(protocol);
+    run.protocol = std::move(protocol);
+    run.host = std::move(host);
+    run.threshold = threshold;
+    run.deadAfter = deadAfter;
+    run.weakBelow = weakBelow;
+    return run;
 }
 
 void RunDriver::btnGoClick(RunView& view, const RunOptions& options)

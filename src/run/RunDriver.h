@@ -16,6 +16,8 @@
 
 namespace quarnel {
 
+struct RunDescription;  // report/Findings.h
+
 // What a run may do besides the report; the defaults change nothing. Not the
 // connection (Settings) nor what the operator changes during a run (RunView).
 struct RunOptions {
@@ -49,6 +51,11 @@ public:
 
     // Whether "mysql" occurs in the protocol text: the event-log family.
     static bool usesEventLog(const std::string& protocol);
+    // What the documents say of a run about to start on `protocol`: its
+    // family, and the rest as given; not yet how it ended.
+    static RunDescription describeRun(std::string protocol, std::string host,
+                                      std::int32_t threshold, std::int32_t deadAfter,
+                                      std::int32_t weakBelow);
 
 private:
     Settings settings_;

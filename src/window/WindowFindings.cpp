@@ -54,13 +54,8 @@ void WindowFindings::attach(QWidget& form, QWidget& topPanel, QPlainTextEdit& pa
 void WindowFindings::runStarting(std::string host, std::string protocol, std::int32_t threshold)
 {
     findings_ = Findings();
-    RunDescription& facts = findings_.run;
-    facts.eventLog = RunDriver::usesEventLog(protocol);
-    facts.protocol = std::move(protocol);
-    facts.host = std::move(host);
-    facts.threshold = threshold;
-    facts.deadAfter = deadAfter_;
-    facts.weakBelow = weakBelow_;
+    findings_.run = RunDriver::describeRun(std::move(protocol), std::move(host), threshold,
+                                           deadAfter_, weakBelow_);
     transcript_.reset();
     hasReport_ = false;
     if (lines_)
