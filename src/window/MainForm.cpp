@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <utility>
 
-#include "ErrorBox.h"
-#include "WindowRunView.h"
 #include "DatabaseThread.h"
+#include "ErrorBox.h"
 #include "WindowFindings.h"
 #include "WindowPlacement.h"
+#include "WindowRunView.h"
 #include "gamedb/ClientLibraries.h"
 #include "gamedb/Protocols.h"
 #include "gamedb/QuickExit.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "cli/ConsoleReport.h"
-#include "run/RunDriver.h"
 #include "cli/SignalWatcher.h"
 #include "cli/StatusLine.h"
 #include "gamedb/Error.h"
+#include "run/RunDriver.h"
 #include "scan/ScanPackEvents.h"
 #include "support/MemoryDriver.h"
 

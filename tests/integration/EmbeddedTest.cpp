@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "run/RunDriver.h"
 #include "gamedb/Error.h"
+#include "run/RunDriver.h"
 #include "support/RunOnce.h"
 #include "support/TestServer.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/RunDriver.h"
 #include "gamedb/Error.h"
+#include "run/RunDriver.h"
 #include "support/RecordingView.h"
 #include "support/TestServer.h"
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "run/RunDriver.h"
 #include "gamedb/Connection.h"
 #include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/ReadOnlyQuery.h"
+#include "run/RunDriver.h"
 #include "scan/ScanContext.h"
 #include "scan/ScanPackEvents.h"
 #include "scan/ScanPackHits.h"

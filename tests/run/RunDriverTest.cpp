@@ -2,8 +2,8 @@
 
 #include <numeric>
 
-#include "run/RunDriver.h"
 #include "gamedb/Error.h"
+#include "run/RunDriver.h"
 #include "scan/ScanPackEvents.h"
 #include "scan/ScanPackHits.h"
 #include "scan/StartFilter.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "run/Settings.h"
 #include "gamedb/Error.h"
+#include "run/Settings.h"
 
 namespace quarnel {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "run/RunDriver.h"
 #include "gamedb/Error.h"
+#include "run/RunDriver.h"
 #include "support/RecordingView.h"
 
 namespace quarnel::testing {

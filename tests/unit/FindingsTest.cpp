@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "run/RunDriver.h"
 #include "report/Findings.h"
 #include "report/FindingsWriters.h"
+#include "run/RunDriver.h"
 #include "scan/ScanPackEvents.h"
 #include "scan/ScanPackHits.h"
 #include "scan/StartFilter.h"

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "run/RunDriver.h"
 #include "gamedb/Error.h"
 #include "gamedb/Protocols.h"
+#include "run/RunDriver.h"
 
 namespace quarnel::gamedb {
 namespace {

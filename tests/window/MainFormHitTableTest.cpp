@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "window/MainForm.h"
 #include "run/Settings.h"
+#include "window/MainForm.h"
 
 namespace quarnel::testing {
 

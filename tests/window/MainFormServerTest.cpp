@@ -16,9 +16,9 @@
 #include <signal.h>
 
 #include "WindowTestSupport.h"
-#include "window/MainForm.h"
 #include "run/Settings.h"
 #include "support/TestServer.h"
+#include "window/MainForm.h"
 
 namespace quarnel::testing {
 

@@ -13,9 +13,9 @@
 #include <QTest>
 #include <array>
 
+#include "scan/TestedZone.h"
 #include "window/SensorMap.h"
 #include "window/WindowPlacement.h"
-#include "scan/TestedZone.h"
 
 namespace quarnel::testing {
 

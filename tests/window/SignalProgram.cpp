@@ -7,10 +7,10 @@
 #include <QPlainTextEdit>
 #include <cstdio>
 
-#include "window/MainForm.h"
-#include "run/Settings.h"
-#include "window/WindowSignals.h"
 #include "gamedb/FirebirdLockFolder.h"
+#include "run/Settings.h"
+#include "window/MainForm.h"
+#include "window/WindowSignals.h"
 
 int main(int argc, char** argv)
 {

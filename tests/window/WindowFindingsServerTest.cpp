@@ -18,9 +18,9 @@
 #include <QTextBlock>
 
 #include "FindingsTestSupport.h"
-#include "window/MainForm.h"
 #include "run/Settings.h"
 #include "support/TestServer.h"
+#include "window/MainForm.h"
 
 namespace quarnel::testing {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "run/RunDriver.h"
 #include "gamedb/Driver.h"
 #include "gamedb/Error.h"
+#include "run/RunDriver.h"
 #include "scan/RunState.h"
 #include "scan/ScanPackEvents.h"
 #include "support/MemoryDriver.h"
