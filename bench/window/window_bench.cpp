@@ -26,10 +26,10 @@
 #include <memory>
 #include <vector>
 
-#include "window/MainForm.h"
-#include "run/Settings.h"
 #include "gamedb/ClientLibraries.h"
+#include "run/Settings.h"
 #include "support/WatchedDriver.h"
+#include "window/MainWindow.h"
 
 namespace {
 
@@ -93,21 +93,21 @@ double cpuSeconds(int who)
 // One run in a fresh, shown window; returns its seconds and line count.
 // `beforeGo` may set up timers that act on the window during the run.
 std::pair<double, long> windowRun(const Options& options, gamedb::DriverLoader loader,
-                                  const std::function<void(TForm1&)>& beforeGo = {})
+                                  const std::function<void(MainWindow&)>& beforeGo = {})
 {
-    TForm1 form(loadSettings(options.settingsFile), std::move(loader));
-    form.findChild<QComboBox*>("Protocol")->setCurrentText(options.protocol);
-    form.findChild<QLineEdit*>("HostName")->setText(options.host);
-    form.findChild<QSpinBox*>("Threshold")->setValue(options.threshold);
+    MainWindow form(loadSettings(options.settingsFile), std::move(loader));
+    form.findChild<QComboBox*>("protocolBox")->setCurrentText(options.protocol);
+    form.findChild<QLineEdit*>("hostField")->setText(options.host);
+    form.findChild<QSpinBox*>("thresholdField")->setValue(options.threshold);
     form.show();
     QCoreApplication::processEvents();
     if (beforeGo)
         beforeGo(form);
     QElapsedTimer timer;
     timer.start();
-    form.findChild<QPushButton*>("btnGo")->click();
+    form.findChild<QPushButton*>("goButton")->click();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    return {seconds, form.findChild<QPlainTextEdit*>("Memo1")->document()->blockCount()};
+    return {seconds, form.findChild<QPlainTextEdit*>("outputPane")->document()->blockCount()};
 }
 
 double headlessRun(const Options& options)
@@ -202,9 +202,9 @@ int main(int argc, char** argv)
         QObject::connect(&ticker, &QTimer::timeout, [&gaps] { gaps.tick(); });
         auto driver = testing::watchFetches(
             gamedb::loadClientDriver(options.protocol.toStdString()), fetchWaits(waits));
-        windowRun(options, [driver](const std::string&) { return driver; }, [&](TForm1& form) {
+        windowRun(options, [driver](const std::string&) { return driver; }, [&](MainWindow& form) {
             if (mapOpen) {
-                form.findChild<QPushButton*>("btnSensorMap")->click();
+                form.findChild<QPushButton*>("sensorMapButton")->click();
                 QCoreApplication::processEvents();
             }
             // A window frozen from the press of Go on counts from here.
@@ -223,10 +223,10 @@ int main(int argc, char** argv)
     // the rest of the game being read, the summary and the clean-up.
     QElapsedTimer sinceStop;
     const int stopAfter = static_cast<int>(median(window) * 500);
-    windowRun(options, gamedb::loadClientDriver, [&](TForm1& form) {
+    windowRun(options, gamedb::loadClientDriver, [&](MainWindow& form) {
         QTimer::singleShot(stopAfter, &form, [&form, &sinceStop] {
             sinceStop.start();
-            form.findChild<QPushButton*>("btnStop")->click();
+            form.findChild<QPushButton*>("stopButton")->click();
         });
     });
     const double stopToEnd = sinceStop.isValid() ? sinceStop.nsecsElapsed() / 1e6 : -1;

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "ExitStatus.h"
-#include "gamedb/Error.h"
+#include "base/Error.h"
 #include "run/EndedAtOnce.h"
 #include "scan/RunState.h"
 
@@ -53,9 +53,9 @@ void ConsoleView::processPendingEvents()
 
 // At the end of a run the status goes; before the summary already when
 // standard output shares its terminal (see appendLine).
-void ConsoleView::setBusy(bool busy)
+void ConsoleView::setRunning(bool running)
 {
-    if (!busy)
+    if (!running)
         status_.erase();
 }
 
@@ -99,7 +99,7 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
     watcher.setTarget(&driver);
     std::string failure;
     try {
-        driver.btnGoClick(findings.view(view), findings.options());
+        driver.run(findings.view(view), findings.options());
     } catch (const std::exception& error) {
         failure = error.what();
     }

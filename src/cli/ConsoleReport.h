@@ -32,7 +32,7 @@ public:
     bool stopRequested() override { return stop_; }
     void clearStopRequest() override { stop_ = false; }
     void processPendingEvents() override;
-    void setBusy(bool busy) override;
+    void setRunning(bool running) override;
     void packStarted(int loopIndex) override;
 
     // Writes the lines still buffered; throws as appendLine() does.

@@ -1,6 +1,6 @@
 #include "OptionReader.h"
 
-#include "gamedb/MessageText.h"
+#include "base/MessageText.h"
 
 namespace quarnel {
 
@@ -12,7 +12,7 @@ std::optional<std::string> OptionReader::next()
     inlineValue_.reset();
     if (name_ == "--") {
         if (index_ + 1 < argc_)
-            throw BadOptions("unknown argument " + gamedb::quoted(argv_[index_ + 1]));
+            throw BadOptions("unknown argument " + quarnel::quoted(argv_[index_ + 1]));
         index_ = argc_;
         return std::nullopt;
     }
@@ -41,7 +41,7 @@ void OptionReader::noValue() const
 BadOptions OptionReader::unknown() const
 {
     return BadOptions((inlineValue_ ? "unknown option " : "unknown argument ") +
-                      gamedb::quoted(name_));
+                      quarnel::quoted(name_));
 }
 
 }  // namespace quarnel

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 
 namespace quarnel {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "ExitStatus.h"
-#include "gamedb/MessageText.h"
+#include "base/MessageText.h"
 #include "gamedb/Protocols.h"
 #include "gamedb/TextValues.h"
 #include "scan/StartFilter.h"
@@ -137,7 +137,7 @@ std::optional<std::int32_t> readCount(const std::string& text, Range range)
     return value;
 }
 
-std::string dateText(const gamedb::DateTime& value)
+std::string dateText(const DateTime& value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", value.year, value.month, value.day);
@@ -220,7 +220,7 @@ ReportOptions readReportOptions(int argc, const char* const* argv)
         if (name == "--protocol") {
             std::string protocol = reader.value();
             if (!gamedb::findProtocol(protocol))
-                throw BadOptions("unknown protocol " + gamedb::quoted(protocol) +
+                throw BadOptions("unknown protocol " + quarnel::quoted(protocol) +
                                  ": the protocols are " + gamedb::protocolList() + ".");
             options.protocol = std::move(protocol);
         } else if (name == "--host") {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "OptionReader.h"
-#include "gamedb/DateTime.h"
+#include "base/DateTime.h"
 #include "report/Findings.h"
 #include "report/FindingsWriters.h"
 #include "run/Settings.h"
@@ -40,7 +40,7 @@ struct FindingsOptions {
     bool check = false;
     std::optional<std::int32_t> deadAfter;
     std::optional<std::int32_t> weakBelow;
-    std::optional<gamedb::DateTime> since;
+    std::optional<DateTime> since;
     // --since as given, or the date that --days stands for.
     std::optional<std::string> sinceText;
     bool daysGiven = false;

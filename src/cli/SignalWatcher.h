@@ -60,7 +60,7 @@ public:
     }
     // The first pack is being read: from here the run has a summary to give.
     void scanStarted();
-    // The run is over: btnGoClick returned or threw.
+    // The run is over: run returned or threw.
     void runEnded();
 
     bool stopAsked() const { return stopAsked_; }

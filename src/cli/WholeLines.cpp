@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 
 namespace quarnel {
 

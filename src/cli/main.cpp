@@ -21,10 +21,10 @@
 #include "SignalWatcher.h"
 #include "StatusLine.h"
 #include "WholeLines.h"
-#include "gamedb/Error.h"
+#include "base/MessageText.h"
+#include "gamedb/Errors.h"
 #include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/HostName.h"
-#include "gamedb/MessageText.h"
 #include "run/EndedAtOnce.h"
 #include "run/RunDriver.h"
 #include "run/Settings.h"
@@ -123,7 +123,7 @@ RunTarget runTarget(const ReportOptions& given, Settings& settings)
     settings.hostField = given.host || !settings.report.hostGiven
                              ? "--host"
                              : "[Report] Host of the settings file " +
-                                   gamedb::quoted(settings.source, 240);
+                                   quarnel::quoted(settings.source, 240);
     // Throws UsageError, a refusal like a bad option's.
     gamedb::checkHost(target.host, target.protocol, settings.hostField);
     return target;

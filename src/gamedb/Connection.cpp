@@ -1,7 +1,7 @@
 #include "Connection.h"
 
 #include "ClientLibraries.h"
-#include "Error.h"
+#include "Errors.h"
 #include "HostName.h"
 #include "ReadOnlyQuery.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <system_error>
 
-#include "Error.h"
+#include "Errors.h"
 #include "FirebirdStatus.h"
-#include "MessageText.h"
 #include "Protocols.h"
+#include "base/MessageText.h"
 
 namespace quarnel::gamedb {
 
@@ -37,7 +37,7 @@ FirebirdAttachment::~FirebirdAttachment()
 
 std::string FirebirdAttachment::hostText() const
 {
-    return params_.hostName.empty() ? "the local server" : quoted(params_.hostName);
+    return params_.hostName.empty() ? "the local server" : quarnel::quoted(params_.hostName);
 }
 
 int FirebirdAttachment::holdSockets() noexcept
@@ -116,7 +116,7 @@ void FirebirdAttachment::attach(const std::string& target, const std::vector<cha
     interrupt.clearCanceller();
     if (interrupt.interrupted()) {
         release();
-        throw InterruptedError("Connecting to the database " + quoted(params_.database) +
+        throw InterruptedError("Connecting to the database " + quarnel::quoted(params_.database) +
                                " on " + hostText() + " was interrupted.");
     }
     if (result != 0)
@@ -133,7 +133,7 @@ void FirebirdAttachment::failToBound(int error)
 {
     release();
     throw DatabaseError(
-        "Cannot open the database " + quoted(params_.database) + " on " + hostText() +
+        "Cannot open the database " + quarnel::quoted(params_.database) + " on " + hostText() +
             ": the program cannot watch the connection, so a server that stops answering "
             "would keep it waiting without end (" +
             (error ? std::strerror(error) : "its socket was not found among the process's") +
@@ -249,10 +249,10 @@ void FirebirdAttachment::fail(const std::string& what, const ISC_STATUS* status)
 
 std::string FirebirdAttachment::attachFailure(const ISC_STATUS* status) const
 {
-    std::string message = "Cannot open the database " + quoted(params_.database) +
+    std::string message = "Cannot open the database " + quarnel::quoted(params_.database) +
                           (embedded_ ? " in the embedded Firebird engine"
                                      : " on " + hostText()) +
-                          " as user " + quoted(params_.user) + ": ";
+                          " as user " + quarnel::quoted(params_.user) + ": ";
     if (timedOut_)
         return message + "the database server did not answer within " +
                std::to_string(params_.connectTimeout) +

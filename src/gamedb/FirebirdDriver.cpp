@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "ClientLibraries.h"
-#include "Error.h"
+#include "Errors.h"
 #include "FirebirdAttachment.h"
 #include "FirebirdLibrary.h"
 #include "FirebirdLockFolder.h"
 #include "FirebirdValues.h"
-#include "MessageText.h"
 #include "TextValues.h"
+#include "base/MessageText.h"
 
 namespace quarnel::gamedb {
 
@@ -203,7 +203,7 @@ public:
         const std::string hint = settingsHint(params);
         const std::string engine = embedded_ ? " in the embedded Firebird engine" : "";
         if (embedded_ && isWindowsPath(params.database))
-            throw DatabaseError("Cannot open the database " + quoted(params.database) + engine +
+            throw DatabaseError("Cannot open the database " + quarnel::quoted(params.database) + engine +
                                     ": that is the game system's path on its own Windows "
                                     "machine. Set Database in " + hint +
                                     " to the path of the database file on this machine.",
@@ -212,7 +212,7 @@ public:
         if (!embedded_ && !params.hostName.empty())
             target = params.hostName + ":" + params.database;
         if (params.database.find('\0') != std::string::npos)
-            throw UsageError("The Database value " + quoted(params.database) +
+            throw UsageError("The Database value " + quarnel::quoted(params.database) +
                              " contains a NUL byte, which no file name can: set Database in " +
                              hint + ".");
         if (target.size() > maxTargetBytes)

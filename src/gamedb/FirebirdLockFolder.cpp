@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Error.h"
-#include "MessageText.h"
+#include "Errors.h"
+#include "base/MessageText.h"
 
 namespace quarnel::gamedb {
 
@@ -62,17 +62,17 @@ void makeFirebirdLockFolder(const std::string& folder, const LockFolderPlaces& p
 {
     // mkdir never follows a link in the folder's place; it fails instead.
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw LibraryError("Cannot make the folder " + quoted(folder) +
+        throw LibraryError("Cannot make the folder " + quarnel::quoted(folder) +
                            " for the lock files of the embedded Firebird engine: " +
                            std::strerror(errno) + ". " + whatToDo);
     struct stat info;
     if (lstat(folder.c_str(), &info) != 0)
-        throw LibraryError("Cannot use the folder " + quoted(folder) +
+        throw LibraryError("Cannot use the folder " + quarnel::quoted(folder) +
                            " for the lock files of the embedded Firebird engine: " +
                            std::strerror(errno) + ". " + whatToDo);
     if (const std::string why = notPrivate(info, places.user); !why.empty())
         throw LibraryError("The embedded Firebird engine does not keep its lock files in " +
-                           quoted(folder) + ": it " + why +
+                           quarnel::quoted(folder) + ": it " + why +
                            ", and another user could reach your files through them. " +
                            whatToDo);
 }

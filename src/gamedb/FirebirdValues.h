@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "DateTime.h"
 #include "TextValues.h"
+#include "base/DateTime.h"
 
 namespace quarnel::gamedb {
 

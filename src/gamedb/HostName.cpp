@@ -5,9 +5,9 @@
 #include <charconv>
 #include <string>
 
-#include "Error.h"
-#include "MessageText.h"
+#include "Errors.h"
 #include "Protocols.h"
+#include "base/MessageText.h"
 
 namespace quarnel::gamedb {
 
@@ -74,7 +74,7 @@ void checkHostName(std::string_view host, bool allowPort, std::string_view field
     }
     valid = valid && (isHostName(name) || isBracketedIpv6(name));
     if (!valid)
-        throw UsageError("The database machine " + quoted(host) +
+        throw UsageError("The database machine " + quarnel::quoted(host) +
                          " is not a host name, an IPv4 address or an IPv6 address in "
                          "brackets" +
                          (allowPort ? std::string(", optionally followed by /port") : "") +

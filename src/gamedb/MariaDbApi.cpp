@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "MessageText.h"
+#include "base/MessageText.h"
 
 namespace quarnel::gamedb {
 
@@ -40,7 +40,7 @@ std::string settingsGroup(const char* group, const std::string& source)
     std::string text = std::string("the [") + group + "] group of the settings file ";
     if (source.empty())
         return text + "(none was read: the factory values apply)";
-    return text + quoted(source, 240);
+    return text + quarnel::quoted(source, 240);
 }
 
 long coarseSeconds()

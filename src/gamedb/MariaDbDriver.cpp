@@ -18,13 +18,13 @@
 #include <string>
 
 #include "ClientLibraries.h"
-#include "Error.h"
+#include "Errors.h"
 #include "HostName.h"
 #include "MariaDbApi.h"
 #include "MariaDbEmbedded.h"
 #include "MariaDbSession.h"
-#include "MessageText.h"
 #include "SharedLibrary.h"
+#include "base/MessageText.h"
 
 namespace quarnel::gamedb {
 
@@ -255,19 +255,19 @@ private:
 
     std::string where(const ConnectionParams& params) const
     {
-        return embedded_ ? " in the embedded engine" : " on " + quoted(params.hostName);
+        return embedded_ ? " in the embedded engine" : " on " + quarnel::quoted(params.hostName);
     }
 
     std::string interruptedText(const ConnectionParams& params) const
     {
-        return "The connect to database " + quoted(params.database) + where(params) +
+        return "The connect to database " + quarnel::quoted(params.database) + where(params) +
                " was interrupted before it was complete: nothing was read.";
     }
 
     std::string connectFailure(MYSQL* mysql, const ConnectionParams& params, double waited) const
     {
-        const std::string head = "Cannot connect to database " + quoted(params.database) +
-                                 where(params) + " as user " + quoted(params.user) + ": ";
+        const std::string head = "Cannot connect to database " + quarnel::quoted(params.database) +
+                                 where(params) + " as user " + quarnel::quoted(params.user) + ": ";
         // The library's clock and this one may differ by a little.
         if (!embedded_ && waited + 0.5 >= params.connectTimeout)
             return head + "the server did not answer within " +

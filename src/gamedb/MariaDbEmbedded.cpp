@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Error.h"
-#include "MessageText.h"
+#include "Errors.h"
 #include "QuickExit.h"
+#include "base/MessageText.h"
 
 namespace quarnel::gamedb {
 
@@ -138,8 +138,8 @@ void EmbeddedEngine::start(const std::string& dataDir, const std::string& settin
     if (started_) {
         if (dataDir != dataDir_)
             throw UsageError("The embedded engine already runs on the data directory " +
-                             quoted(dataDir_) + "; restart the program to use " +
-                             quoted(dataDir) + ".");
+                             quarnel::quoted(dataDir_) + "; restart the program to use " +
+                             quarnel::quoted(dataDir) + ".");
         return;
     }
     if (!failure_.empty())
@@ -194,24 +194,24 @@ void EmbeddedEngine::checkDataDir(const std::string& dataDir,
     const std::string group = settingsGroup("EmbeddedMySQL", settingsSource);
     struct stat info;
     if (dataDir.empty() || stat(dataDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw UsageError("The embedded engine's data directory " + quoted(dataDir) +
+        throw UsageError("The embedded engine's data directory " + quarnel::quoted(dataDir) +
                          " does not exist: create it, or set DataDir in " + group + ".");
     for (const char* file : {"/ibdata1", "/aria_log_control"}) {
         // The engine would create what is missing, in a folder it must only read.
         if (access((dataDir + file).c_str(), F_OK) != 0)
-            throw UsageError("The folder " + quoted(dataDir) +
+            throw UsageError("The folder " + quarnel::quoted(dataDir) +
                              " is not the data directory of a MariaDB server: it has no " +
                              (file + 1) + ". Set DataDir in " + group + " to such a directory.");
         const pid_t holder = lockHolder(dataDir + file);
         if (holder == 0)
             continue;
         if (holder > 0 && isDatabaseServer(holder))
-            throw UsageError("The data directory " + quoted(dataDir) +
+            throw UsageError("The data directory " + quarnel::quoted(dataDir) +
                              " is in use by a running database server (process " +
                              std::to_string(holder) +
                              "): stop that server, or connect to it with the protocol "
                              "\"mysql\".");
-        throw UsageError("The data directory " + quoted(dataDir) +
+        throw UsageError("The data directory " + quarnel::quoted(dataDir) +
                          " is open in another program, perhaps another Quarnel" +
                          (holder > 0 ? " (process " + std::to_string(holder) + ")" : "") +
                          ", and the embedded engine can read it in only one program at a "
@@ -231,7 +231,7 @@ std::string EmbeddedEngine::startFailure(const std::string& dataDir,
             std::string version = api_.client_info();
             version = version.substr(0, version.find('-'));
             return "The embedded MariaDB engine cannot open the data directory " +
-                   quoted(dataDir) +
+                   quarnel::quoted(dataDir) +
                    " read-only: its InnoDB files need crash recovery (its server was not "
                    "stopped cleanly, or it was copied while the server ran) or an upgrade. "
                    "Start a MariaDB server " +
@@ -241,8 +241,8 @@ std::string EmbeddedEngine::startFailure(const std::string& dataDir,
         }
     }
     return "The embedded MariaDB engine could not start on the data directory " +
-           quoted(dataDir) + ": " +
-           (errors.empty() ? std::string("it gave no reason") : quoted(errors.front(), 240)) +
+           quarnel::quoted(dataDir) + ": " +
+           (errors.empty() ? std::string("it gave no reason") : quarnel::quoted(errors.front(), 240)) +
            ". Restart the program after fixing the cause.";
 }
 

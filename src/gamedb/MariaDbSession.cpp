@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Error.h"
+#include "Errors.h"
 #include "TextValues.h"
 
 namespace quarnel::gamedb {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "Error.h"
-#include "MessageText.h"
+#include "Errors.h"
+#include "base/MessageText.h"
 
 namespace quarnel::gamedb {
 
@@ -40,7 +40,7 @@ PrivateDirectory::PrivateDirectory()
     std::string name = parent + "/quarnel-XXXXXX";
     if (!mkdtemp(name.data()))
         throw LibraryError("Cannot create a private folder for temporary files in " +
-                           gamedb::quoted(parent) + ": " + std::strerror(errno) +
+                           quarnel::quoted(parent) + ": " + std::strerror(errno) +
                            ". Set TMPDIR to a folder you can write to.");
     path_ = std::move(name);
     LiveFolders& live = liveFolders();

@@ -1,8 +1,8 @@
 #include "Protocols.h"
 
 #include "ClientLibraries.h"
-#include "Error.h"
-#include "MessageText.h"
+#include "Errors.h"
+#include "base/MessageText.h"
 
 namespace quarnel::gamedb {
 
@@ -21,7 +21,7 @@ const Protocol& protocolNamed(std::string_view name)
 {
     if (const Protocol* protocol = findProtocol(name))
         return *protocol;
-    throw LibraryError("Unknown database protocol " + quoted(name) + ": choose one of " +
+    throw LibraryError("Unknown database protocol " + quarnel::quoted(name) + ": choose one of " +
                        protocolList() + ".");
 }
 
@@ -40,7 +40,7 @@ std::shared_ptr<Driver> loadClientDriver(const std::string& protocol)
     case ClientLibrary::firebirdEmbedded:
         return loadFirebirdDriver(true);
     }
-    throw LibraryError("No driver for the database protocol " + quoted(protocol) + ".");
+    throw LibraryError("No driver for the database protocol " + quarnel::quoted(protocol) + ".");
 }
 
 }  // namespace quarnel::gamedb

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Connection.h"
-#include "Error.h"
+#include "Errors.h"
 
 namespace quarnel::gamedb {
 

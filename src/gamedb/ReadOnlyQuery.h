@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "DateTime.h"
 #include "Driver.h"
+#include "base/DateTime.h"
 
 namespace quarnel::gamedb {
 

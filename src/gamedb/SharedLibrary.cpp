@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "Error.h"
+#include "Errors.h"
 
 namespace quarnel::gamedb {
 

@@ -3,14 +3,14 @@
 #include <charconv>
 #include <string>
 
-#include "Error.h"
-#include "MessageText.h"
+#include "Errors.h"
+#include "base/MessageText.h"
 
 namespace quarnel::gamedb {
 
 void cannotRead(std::string_view text, std::string_view column, const char* what)
 {
-    throw ConversionError("Cannot read the value " + quoted(text) + " of column " +
+    throw ConversionError("Cannot read the value " + quarnel::quoted(text) + " of column " +
                           std::string(column) + " as " + what + ".");
 }
 
@@ -58,7 +58,7 @@ IntegerText readInteger(std::string_view text, std::int32_t& value) noexcept
 void cannotReadInteger(IntegerText status, std::string_view text, std::string_view column)
 {
     if (status == IntegerText::outOfRange)
-        throw ConversionError("The value " + quoted(text) + " of column " +
+        throw ConversionError("The value " + quarnel::quoted(text) + " of column " +
                               std::string(column) + " lies outside the 32-bit integer range.");
     cannotRead(text, column, "an integer");
 }
@@ -135,29 +135,6 @@ DateTime TextCursor::dateTime(int column) const
     if (!value)
         return DateTime::dayZero();
     return parseDateTime({value, length}, columnName(column));
-}
-
-// Days from 1970-01-01 in the proleptic Gregorian calendar.
-static long daysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-int weekday(const DateTime& value)
-{
-    const long days = daysFromCivil(value.year, value.month, value.day);
-    return static_cast<int>(days >= -4 ? (days + 4) % 7 : (days + 5) % 7 + 6);
-}
-
-int dayOfYear(const DateTime& value)
-{
-    return static_cast<int>(daysFromCivil(value.year, value.month, value.day) -
-                            daysFromCivil(value.year, 1, 1));
 }
 
 }  // namespace quarnel::gamedb

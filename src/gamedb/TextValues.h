@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "DateTime.h"
 #include "Driver.h"
+#include "base/DateTime.h"
 
 namespace quarnel::gamedb {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 
 namespace quarnel {
 

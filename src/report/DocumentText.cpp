@@ -3,23 +3,23 @@
 #include <charconv>
 #include <cstdio>
 
-#include "gamedb/Utf8.h"
+#include "base/Utf8.h"
 
 namespace quarnel {
 
 void appendValidUtf8(std::string& out, std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
-        const gamedb::Utf8Char c = gamedb::decodeUtf8(text, i);
+        const Utf8Char c = decodeUtf8(text, i);
         if (c.valid)
             out.append(text, i, c.length);
         else
-            out += gamedb::replacementCharacter;
+            out += replacementCharacter;
         i += c.length;
     }
 }
 
-void appendDocumentDate(std::string& out, const gamedb::DateTime& value)
+void appendDocumentDate(std::string& out, const DateTime& value)
 {
     char text[64];
     const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", value.year,

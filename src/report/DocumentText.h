@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "gamedb/DateTime.h"
+#include "base/DateTime.h"
 
 namespace quarnel {
 
@@ -15,7 +15,7 @@ namespace quarnel {
 void appendValidUtf8(std::string& out, std::string_view text);
 
 // "2026-10-01T14:40:05", for both formats.
-void appendDocumentDate(std::string& out, const gamedb::DateTime& value);
+void appendDocumentDate(std::string& out, const DateTime& value);
 
 // A JSON string (RFC 8259): quotes, backslash and every C0 control and DEL
 // escaped.

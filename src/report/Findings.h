@@ -29,7 +29,7 @@ namespace quarnel {
 // A game as the findings name it; `start` is empty for a NULL start time.
 struct GameMark {
     std::int32_t game = 0;
-    std::optional<gamedb::DateTime> start;
+    std::optional<DateTime> start;
 };
 
 struct SensorFindings {

@@ -101,7 +101,7 @@ std::string percentText(long double share, std::string_view decimalSeparator)
     return result;
 }
 
-void PrintSummary(bool useEventLog, const HitTally& tally, const PackLabels& labels,
+void appendSummary(bool useEventLog, const HitTally& tally, const PackLabels& labels,
                   const UserLocale& locale, LineSink& out)
 {
     out.appendLine("");

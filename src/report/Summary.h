@@ -23,7 +23,7 @@ std::string percentText(long double percent, std::string_view decimalSeparator);
 
 // Appends the two tables. An overflow of a row total raises
 // IntegerOverflow; the lines before it stay appended.
-void PrintSummary(bool useEventLog, const HitTally& tally, const PackLabels& labels,
+void appendSummary(bool useEventLog, const HitTally& tally, const PackLabels& labels,
                   const UserLocale& locale, LineSink& out);
 
 }  // namespace quarnel

@@ -5,9 +5,9 @@
 #include "gamedb/ClientLibraries.h"
 #include "report/Findings.h"
 #include "report/Summary.h"
+#include "scan/EventLogScan.h"
+#include "scan/HitTableScan.h"
 #include "scan/RunState.h"
-#include "scan/ScanPackEvents.h"
-#include "scan/ScanPackHits.h"
 #include "scan/StartFilter.h"
 
 namespace quarnel {
@@ -18,7 +18,7 @@ RunDriver::RunDriver(Settings settings, const UserLocale& locale)
 }
 
 RunDriver::RunDriver(Settings settings, const UserLocale& locale, gamedb::DriverLoader loader)
-    : settings_(std::move(settings)), locale_(locale), ZConnection1(std::move(loader))
+    : settings_(std::move(settings)), locale_(locale), connection_(std::move(loader))
 {
 }
 
@@ -41,7 +41,7 @@ RunDescription RunDriver::describeRun(std::string protocol, std::string host,
     return run;
 }
 
-void RunDriver::btnGoClick(RunView& view, const RunOptions& options)
+void RunDriver::run(RunView& view, const RunOptions& options)
 {
     if (running_)
         return;
@@ -53,43 +53,43 @@ void RunDriver::btnGoClick(RunView& view, const RunOptions& options)
 
     PackLabels packLabels;
     HitTally hitTally;
-    view.setBusy(true);
+    view.setRunning(true);
     view.clearStopRequest();
 
     // From here the clean-up always runs; an error waits until it is done.
     std::exception_ptr failure;
     try {
         const bool useEventLog = usesEventLog(view.protocolText());
-        ZConnection1.setHostName(view.hostText());
-        ZConnection1.setHostField(settings_.hostField);
-        ZConnection1.setProtocol(view.protocolText());
+        connection_.setHostName(view.hostText());
+        connection_.setHostField(settings_.hostField);
+        connection_.setProtocol(view.protocolText());
         const ConnectionSettings& family =
-            useEventLog ? settings_.EventLogSettings : settings_.HitTableSettings;
-        ZConnection1.setDatabase(family.Database);
-        ZConnection1.setUser(family.User);
-        ZConnection1.setPassword(family.Password);
-        ZConnection1.setEmbeddedDataDir(settings_.embeddedDataDir);
-        ZConnection1.setSettingsSource(settings_.source);
-        ZConnection1.setTimeouts(settings_.connectTimeout, settings_.readTimeout);
-        ZConnection1.connect();
+            useEventLog ? settings_.eventLog : settings_.hitTable;
+        connection_.setDatabase(family.database);
+        connection_.setUser(family.user);
+        connection_.setPassword(family.password);
+        connection_.setEmbeddedDataDir(settings_.embeddedDataDir);
+        connection_.setSettingsSource(settings_.source);
+        connection_.setTimeouts(settings_.connectTimeout, settings_.readTimeout);
+        connection_.connect();
 
         // From here the summary is printed whatever happens to the scans.
         try {
             std::string startFilter;
-            ScanContext run{ZReadOnlyQuery1, view, hitTally, packLabels, locale_, options.observer};
+            ScanContext run{query_, view, hitTally, packLabels, locale_, options.observer};
             for (int n = 0; n < packCount; ++n) {
                 view.packStarted(n);
                 // The first game of the window is looked up as the first
                 // pack starts, where a stop or an end reaches it as it
                 // reaches a scan; after a stop no query runs at all.
                 if (n == 0 && options.since && !view.stopRequested()) {
-                    startFilter = boundedStartFilterSql(ZReadOnlyQuery1, useEventLog, *options.since);
+                    startFilter = boundedStartFilterSql(query_, useEventLog, *options.since);
                     run.startFilter = startFilter;
                 }
                 if (useEventLog)
-                    ScanPackEvents(n, run);
+                    scanPackEvents(n, run);
                 else
-                    ScanPackHits(n, run);
+                    scanPackHits(n, run);
             }
         } catch (...) {
             failure = std::current_exception();
@@ -97,14 +97,14 @@ void RunDriver::btnGoClick(RunView& view, const RunOptions& options)
         if (options.observer)
             options.observer->scansEnded(hitTally);
         // An error here replaces the scan's.
-        PrintSummary(useEventLog, hitTally, packLabels, locale_, view);
+        appendSummary(useEventLog, hitTally, packLabels, locale_, view);
     } catch (...) {
         failure = std::current_exception();
     }
 
-    view.setBusy(false);
-    ZReadOnlyQuery1.close();
-    ZConnection1.disconnect();
+    view.setRunning(false);
+    query_.close();
+    connection_.disconnect();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -24,7 +24,7 @@ struct RunOptions {
     // Hears of every pack and game walked, and of the tally at the end.
     GameObserver* observer = nullptr;
     // Only games that start at or after it are read.
-    std::optional<gamedb::DateTime> since;
+    std::optional<DateTime> since;
 };
 
 class RunDriver {
@@ -42,12 +42,12 @@ public:
     // connected, the summary is printed first. An error in the summary
     // replaces the scan's error. A call made while a run is going (through
     // the view's event handling) does nothing.
-    void btnGoClick(RunView& view, const RunOptions& options = {});
+    void run(RunView& view, const RunOptions& options = {});
 
     // Makes the database call a run waits on fail at once, and every later
     // one of that run: the run then ends with its summary. For another
     // thread, such as one that watches signals.
-    void interrupt() { ZConnection1.interrupt(); }
+    void interrupt() { connection_.interrupt(); }
 
     // Whether "mysql" occurs in the protocol text: the event-log family.
     static bool usesEventLog(const std::string& protocol);
@@ -61,8 +61,8 @@ private:
     Settings settings_;
     const UserLocale& locale_;
     bool running_ = false;
-    gamedb::Connection ZConnection1;
-    gamedb::ReadOnlyQuery ZReadOnlyQuery1{ZConnection1};
+    gamedb::Connection connection_;
+    gamedb::ReadOnlyQuery query_{connection_};
 };
 
 }  // namespace quarnel

@@ -12,8 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/MessageText.h"
+#include "gamedb/Errors.h"
 #include "gamedb/HostName.h"
-#include "gamedb/MessageText.h"
 #include "gamedb/Protocols.h"
 #include "gamedb/TextValues.h"
 
@@ -65,13 +66,13 @@ std::vector<Section> sectionsOf(Settings& settings)
 {
     const auto connection = [](std::string_view name, ConnectionSettings& target) {
         return Section{name,
-                       {{"Database", &target.Database},
-                        {"User", &target.User},
-                        {"Password", &target.Password}}};
+                       {{"Database", &target.database},
+                        {"User", &target.user},
+                        {"Password", &target.password}}};
     };
     ReportDefaults& report = settings.report;
-    return {connection("EventLogSettings", settings.EventLogSettings),
-            connection("HitTableSettings", settings.HitTableSettings),
+    return {connection("EventLogSettings", settings.eventLog),
+            connection("HitTableSettings", settings.hitTable),
             {"EmbeddedMySQL", {{"DataDir", &settings.embeddedDataDir}}},
             {"Network",
              {{"ConnectTimeout", Number{&settings.connectTimeout, maxSeconds, "seconds"}},
@@ -104,7 +105,7 @@ std::string_view trimmed(std::string_view text)
 // Paths are cut much later than other outside text: the end matters.
 std::string quotedPath(const QString& path)
 {
-    return gamedb::quoted(path.toStdString(), 1024);
+    return quarnel::quoted(path.toStdString(), 1024);
 }
 
 std::string cannotRead(const QString& path, int error)
@@ -207,7 +208,7 @@ private:
         if (name.empty() || name.find_first_of(blanks) != std::string_view::npos)
             fail(notALine);
         if (section_ == nullptr)
-            fail("the key " + gamedb::quoted(name) +
+            fail("the key " + quarnel::quoted(name) +
                  " comes before any [Section]: put it under its section.");
         Key& key = find(name);
         if (key.line != 0)
@@ -230,7 +231,7 @@ private:
             read > number.high)
             fail(label(key) + " must be a whole number of " + std::string(number.unit) +
                  " from 1 to " + std::to_string(number.high) + ", not " +
-                 gamedb::quoted(value) + ".");
+                 quarnel::quoted(value) + ".");
         *number.value = read;
     }
 
@@ -238,7 +239,7 @@ private:
     {
         if (!gamedb::findProtocol(value))
             fail(label(key) + " must be one of " + gamedb::protocolList() + ", not " +
-                 gamedb::quoted(value) + ".");
+                 quarnel::quoted(value) + ".");
         *protocol.value = value;
     }
 
@@ -272,7 +273,7 @@ private:
         std::string known;
         for (const Section& section : sections_)
             known += (known.empty() ? "[" : ", [") + std::string(section.name) + "]";
-        fail("unknown section " + gamedb::quoted(name) + ": the sections are " + known + ".");
+        fail("unknown section " + quarnel::quoted(name) + ": the sections are " + known + ".");
     }
 
     Key& find(std::string_view name)
@@ -283,7 +284,7 @@ private:
         std::string known;
         for (const Key& key : section_->keys)
             known += (known.empty() ? "" : ", ") + std::string(key.name);
-        fail("unknown key " + gamedb::quoted(name) + " in [" + std::string(section_->name) +
+        fail("unknown key " + quarnel::quoted(name) + " in [" + std::string(section_->name) +
              "]: its keys are " + known + ".");
     }
 

@@ -20,7 +20,7 @@
 #include <QString>
 #include <string>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 #include "gamedb/HostName.h"
 #include "report/FindingsLimits.h"
 #include "scan/ThresholdLimits.h"
@@ -28,9 +28,9 @@
 namespace quarnel {
 
 struct ConnectionSettings {
-    std::string Database;
-    std::string User;
-    std::string Password;
+    std::string database;
+    std::string user;
+    std::string password;
 };
 
 // What quarnel-report runs with when its command line does not say.
@@ -43,9 +43,9 @@ struct ReportDefaults {
 };
 
 struct Settings {
-    ConnectionSettings EventLogSettings{"vx_system", "root", "tulipcar"};
-    ConnectionSettings HitTableSettings{"C:\\Program Files\\Velkrand\\Database\\Ostrabel.GDB",
-                                        "sysdba", "quillbone"};
+    ConnectionSettings eventLog{"vx_system", "root", "tulipcar"};
+    ConnectionSettings hitTable{"C:\\Program Files\\Velkrand\\Database\\Ostrabel.GDB",
+                                "sysdba", "quillbone"};
     std::string embeddedDataDir;
     int connectTimeout = 10;
     int readTimeout = 300;

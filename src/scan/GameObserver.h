@@ -10,7 +10,7 @@
 
 #include "RunState.h"
 #include "TestedZone.h"
-#include "gamedb/DateTime.h"
+#include "base/DateTime.h"
 
 namespace quarnel {
 
@@ -19,7 +19,7 @@ namespace quarnel {
 // from the day 0 it reads as.
 struct WalkedGame {
     std::int32_t gameId;
-    gamedb::DateTime start;
+    DateTime start;
     bool startIsNull;
     std::span<const std::int32_t> counts;
     std::int32_t total;

@@ -5,7 +5,7 @@
 namespace quarnel {
 
 void appendNoHitLine(const ScanContext& run, std::string& line, std::string_view head,
-                     std::int32_t gameId, const gamedb::DateTime& startTime, std::int32_t total,
+                     std::int32_t gameId, const DateTime& startTime, std::int32_t total,
                      std::string_view zone)
 {
     line.assign(head);

@@ -21,7 +21,7 @@ namespace quarnel {
 // Appends "<head>: game %3d at <start>: <total> hits on the whole pack, but
 // no hits on the <zone>." to the output, built in `line`.
 void appendNoHitLine(const ScanContext& run, std::string& line, std::string_view head,
-                     std::int32_t gameId, const gamedb::DateTime& startTime, std::int32_t total,
+                     std::int32_t gameId, const DateTime& startTime, std::int32_t total,
                      std::string_view zone);
 
 // After a Stop a pack adds nothing to the tally or the output but its empty
@@ -51,7 +51,7 @@ void walkGames(const ScanContext& run, int packId, gamedb::Field gameIdField,
         run.observer->packWalkStarted(packId, lineHead, testedZones);
     while (!query.eof() && !run.view.stopRequested()) {
         const std::int32_t gameId = query.integer(gameIdField);
-        const gamedb::DateTime startTime = query.dateTime(startTimeField);
+        const DateTime startTime = query.dateTime(startTimeField);
         const bool startIsNull = run.observer && query.isNull(startTimeField);
         std::array<std::int32_t, counterCount> counts{};
 

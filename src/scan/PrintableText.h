@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "gamedb/Utf8.h"
+#include "base/Utf8.h"
 
 namespace quarnel {
 
@@ -23,12 +23,12 @@ inline void assignPrintable(std::string& out, std::string_view text)
 {
     out.clear();
     for (std::size_t i = 0; i < text.size();) {
-        const gamedb::Utf8Char c = gamedb::decodeUtf8(text, i);
+        const Utf8Char c = decodeUtf8(text, i);
         // A stray byte is taken as the Latin-1 character of its value: 0x9B
         // is CSI to an 8-bit terminal. (The window shows every stray byte
         // as U+FFFD.)
         if (breaksReportLine(c.codePoint))
-            out += gamedb::replacementCharacter;
+            out += replacementCharacter;
         else
             out.append(text, i, c.length);
         i += c.length;

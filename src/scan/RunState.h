@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 
 namespace quarnel {
 

@@ -37,8 +37,9 @@ public:
     // also after a Stop; for progress shown to the operator.
     virtual void packStarted(int /*loopIndex*/) {}
 
-    // Busy: the busy cursor and Go disabled; not busy: the reverse.
-    virtual void setBusy(bool busy) = 0;
+    // True as the run starts, before it connects; false once it has ended
+    // and its clean-up is done, whatever the outcome.
+    virtual void setRunning(bool running) = 0;
 };
 
 // A RunView that passes every call on to `next`: the base of a view that
@@ -55,7 +56,7 @@ public:
     void clearStopRequest() override { next_.clearStopRequest(); }
     void processPendingEvents() override { next_.processPendingEvents(); }
     void packStarted(int loopIndex) override { next_.packStarted(loopIndex); }
-    void setBusy(bool busy) override { next_.setBusy(busy); }
+    void setRunning(bool running) override { next_.setRunning(running); }
 
 protected:
     RunView& next_;

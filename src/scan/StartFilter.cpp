@@ -37,9 +37,9 @@ bool readDigits(std::string_view text, std::size_t at, std::size_t width, int& v
 
 }  // namespace
 
-std::optional<gamedb::DateTime> parseSince(std::string_view text)
+std::optional<DateTime> parseSince(std::string_view text)
 {
-    gamedb::DateTime value{};
+    DateTime value{};
     value.hour = value.minute = value.second = 0;
     if (!readDigits(text, 0, 4, value.year) || text.size() < 10 || text[4] != '-' ||
         !readDigits(text, 5, 2, value.month) || text[7] != '-' ||
@@ -60,7 +60,7 @@ std::optional<gamedb::DateTime> parseSince(std::string_view text)
     return value;
 }
 
-gamedb::DateTime midnightDaysAgo(int days)
+DateTime midnightDaysAgo(int days)
 {
     const std::time_t now = std::time(nullptr);
     std::tm fields{};
@@ -77,7 +77,7 @@ gamedb::DateTime midnightDaysAgo(int days)
 namespace {
 
 // "G.Start_Time >= CAST('<YYYY-MM-DD HH:MM:SS>' AS <type>)"
-std::string startCondition(bool eventLog, const gamedb::DateTime& since)
+std::string startCondition(bool eventLog, const DateTime& since)
 {
     // A typed value, not a bare string: Firebird converts a bare string to
     // the column's type, and a dialect-3 DATE rejects one with a time.
@@ -91,12 +91,12 @@ std::string startCondition(bool eventLog, const gamedb::DateTime& since)
 
 }  // namespace
 
-std::string startFilterSql(bool eventLog, const gamedb::DateTime& since)
+std::string startFilterSql(bool eventLog, const DateTime& since)
 {
     return " AND " + startCondition(eventLog, since);
 }
 
-std::string firstGameSql(bool eventLog, const gamedb::DateTime& since)
+std::string firstGameSql(bool eventLog, const DateTime& since)
 {
     std::string sql = "SELECT MIN(G.Game_ID) AS First_Game_ID FROM ";
     sql += eventLog ? "vx_game_stats" : "W5Games";
@@ -113,7 +113,7 @@ std::string gameBoundSql(bool eventLog, std::int32_t firstGameId)
 }
 
 std::string boundedStartFilterSql(gamedb::ReadOnlyQuery& query, bool eventLog,
-                                  const gamedb::DateTime& since)
+                                  const DateTime& since)
 {
     query.setSql(firstGameSql(eventLog, since));
     query.open();

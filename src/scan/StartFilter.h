@@ -9,27 +9,27 @@
 #include <string>
 #include <string_view>
 
-#include "gamedb/DateTime.h"
+#include "base/DateTime.h"
 #include "gamedb/ReadOnlyQuery.h"
 
 namespace quarnel {
 
 // "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM[:SS]", a real calendar date and time of
 // day with the year from 1 to 9999; anything else gives nothing.
-std::optional<gamedb::DateTime> parseSince(std::string_view text);
+std::optional<DateTime> parseSince(std::string_view text);
 
 // Local midnight `days` days before today.
-gamedb::DateTime midnightDaysAgo(int days);
+DateTime midnightDaysAgo(int days);
 
 // " AND G.Start_Time >= CAST('<YYYY-MM-DD HH:MM:SS>' AS <type>)" for the
 // queries of a family: DATETIME for the event log, TIMESTAMP for the hit
 // table (also a dialect-1 DATE or a dialect-3 DATE compares with it). A NULL
 // start time never passes it.
-std::string startFilterSql(bool eventLog, const gamedb::DateTime& since);
+std::string startFilterSql(bool eventLog, const DateTime& since);
 
 // "SELECT MIN(G.Game_ID) AS First_Game_ID FROM <games table> G WHERE
 // <the condition of startFilterSql>": the first game the filter admits.
-std::string firstGameSql(bool eventLog, const gamedb::DateTime& since);
+std::string firstGameSql(bool eventLog, const DateTime& since);
 
 // " AND E.Game_ID >= <id>" (event log) or " AND H.Game_ID >= <id>" (hit
 // table): bounds the pack's own rows, so an index on the pack and the game
@@ -42,6 +42,6 @@ std::string gameBoundSql(bool eventLog, std::int32_t firstGameId);
 // result; when no game is admitted, or the id does not read as a 32-bit
 // integer, the filter is startFilterSql() alone. The query is closed again.
 std::string boundedStartFilterSql(gamedb::ReadOnlyQuery& query, bool eventLog,
-                                  const gamedb::DateTime& since);
+                                  const DateTime& since);
 
 }  // namespace quarnel

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 
 namespace quarnel {
 
@@ -43,7 +43,7 @@ void UserLocale::load()
     decimalSeparator_ = nl_langinfo_l(RADIXCHAR, locale_);
 }
 
-void UserLocale::appendDateTime(std::string& out, const gamedb::DateTime& value) const
+void UserLocale::appendDateTime(std::string& out, const DateTime& value) const
 {
     std::tm fields = {};
     fields.tm_year = value.year - 1900;
@@ -52,8 +52,8 @@ void UserLocale::appendDateTime(std::string& out, const gamedb::DateTime& value)
     fields.tm_hour = value.hour;
     fields.tm_min = value.minute;
     fields.tm_sec = value.second;
-    fields.tm_wday = gamedb::weekday(value);
-    fields.tm_yday = gamedb::dayOfYear(value);
+    fields.tm_wday = weekday(value);
+    fields.tm_yday = dayOfYear(value);
     fields.tm_isdst = -1;
     char buffer[128];
     std::size_t length = strftime_l(buffer, sizeof buffer, dateFormat_.c_str(), &fields, locale_);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "gamedb/DateTime.h"
+#include "base/DateTime.h"
 
 namespace quarnel {
 
@@ -24,7 +24,7 @@ public:
 
     // The short date, then, unless the time is 00:00:00, one blank and the
     // long time (strftime with the locale's D_FMT and T_FMT).
-    void appendDateTime(std::string& out, const gamedb::DateTime& value) const;
+    void appendDateTime(std::string& out, const DateTime& value) const;
     const std::string& decimalSeparator() const { return decimalSeparator_; }
 
 private:

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "scan/ScanPackHits.h"
+#include "scan/HitTableScan.h"
 
 namespace quarnel {
 

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "gamedb/Error.h"
-#include "gamedb/MessageText.h"
+#include "base/Error.h"
+#include "base/MessageText.h"
 
 namespace quarnel {
 
@@ -88,7 +88,7 @@ void writeReport(const SaveTarget& target, const std::string& document)
                          file.commit();
     if (!written)
         throw Error("Cannot save the report to " +
-                    gamedb::quoted(target.path.toStdString(), 1024) + ": " +
+                    quarnel::quoted(target.path.toStdString(), 1024) + ": " +
                     file.errorString().toStdString() +
                     ". Choose a folder you may write to, with room to spare.");
 }

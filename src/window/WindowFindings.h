@@ -4,7 +4,7 @@
 // Save…, which writes the last run's report as text, JSON or CSV, the same
 // documents as quarnel-report --format. It owns the pieces that do each
 // (ReportTranscript, FindingsHandOver, PackLineIndex, SaveReport.h) and
-// says when each runs; their buttons are the window's (MainForm.ui), which
+// says when each runs; their buttons are the window's (MainWindow.ui), which
 // connects them to showMap and saveClicked. Not the run: the window starts
 // it and hands this its ends.
 #pragma once

@@ -67,9 +67,9 @@ void WindowRunView::takeStop(bool requested, int lastPackRead)
     channel_.stoppedInPack = lastPackRead;
 }
 
-void WindowRunView::setBusy(bool busy)
+void WindowRunView::setRunning(bool running)
 {
-    if (!busy)
+    if (!running)
         handOver();
 }
 

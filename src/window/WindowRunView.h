@@ -37,7 +37,7 @@ public:
     void packStarted(int loopIndex) override;
     // The window shows the busy state from Go to the end of the run; what
     // must not wait for that end are the run's last lines.
-    void setBusy(bool busy) override;
+    void setRunning(bool running) override;
 
     // Hands the lines gathered so far to the window.
     void handOver();

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 #include "gamedb/QuickExit.h"
 
 namespace quarnel {

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "ErrorBox.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "WindowSignals.h"
+#include "base/MessageText.h"
 #include "gamedb/FirebirdLockFolder.h"
-#include "gamedb/MessageText.h"
 #include "run/Settings.h"
 #include "run/StandardStreams.h"
 
@@ -52,7 +52,7 @@ std::optional<int> answeredOptions(int argc, char** argv)
                      "quarnel: unknown argument %s\n"
                      "Usage: quarnel [--help | --version]\n"
                      "Try 'quarnel --help'.\n",
-                     quarnel::gamedb::quoted(option == "--" ? argv[i + 1] : option).c_str());
+                     quarnel::quoted(option == "--" ? argv[i + 1] : option).c_str());
         return 2;
     }
     return std::nullopt;
@@ -79,7 +79,7 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
                      "quarnel: cannot open the window on the display %s (the lines above say "
                      "why). Check that the display's server runs and that it is named right, "
                      "or run quarnel-report for the report without a window.\n",
-                     quarnel::gamedb::quoted(x11 && *x11 ? x11 : wayland).c_str());
+                     quarnel::quoted(x11 && *x11 ? x11 : wayland).c_str());
     std::_Exit(1);
 }
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         quarnel::showError(nullptr, QString::fromUtf8(error.what()));
         return 1;
     }
-    quarnel::TForm1 Form1(std::move(settings));
+    quarnel::MainWindow Form1(std::move(settings));
     Form1.show();
     return QApplication::exec();
 }

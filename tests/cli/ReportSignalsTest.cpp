@@ -20,9 +20,9 @@
 #include "cli/ConsoleReport.h"
 #include "cli/SignalWatcher.h"
 #include "cli/StatusLine.h"
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 #include "run/RunDriver.h"
-#include "scan/ScanPackEvents.h"
+#include "scan/EventLogScan.h"
 #include "support/MemoryDriver.h"
 
 namespace quarnel {
@@ -186,7 +186,7 @@ private:
         }
         std::int32_t integer(int) const override { return 0; }
         std::string_view text(int) const override { return {}; }
-        gamedb::DateTime dateTime(int) const override { return {}; }
+        DateTime dateTime(int) const override { return {}; }
         bool isNull(int) const override { return false; }
 
     private:

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gamedb/ClientLibraries.h"
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 #include "gamedb/Protocols.h"
 #include "gamedb/SharedLibrary.h"
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 #include "run/RunDriver.h"
 #include "support/RunOnce.h"
 #include "support/TestServer.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "gamedb/Connection.h"
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 
 namespace quarnel::gamedb {
 

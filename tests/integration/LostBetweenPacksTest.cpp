@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 #include "run/RunDriver.h"
 #include "support/RecordingView.h"
 #include "support/TestServer.h"
@@ -37,13 +37,13 @@ TEST(LostConnection, ServerKilledBetweenPacksFailsTheNextQueryWithAdvice)
     ASSERT_GT(pid, 0);
 
     Settings settings;
-    settings.EventLogSettings = {"vx_system", "root", "tulipcar"};
+    settings.eventLog = {"vx_system", "root", "tulipcar"};
     const UserLocale locale("C");
     RunDriver driver(settings, locale);
     KillingView view(pid);
     view.thresholdValue = 999999;
     try {
-        driver.btnGoClick(view);
+        driver.run(view);
         FAIL() << "the run ended without error";
     } catch (const gamedb::DatabaseError& error) {
         EXPECT_TRUE(error.code() == 2006 || error.code() == 2013) << error.what();

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 #include "run/RunDriver.h"
 #include "support/RecordingView.h"
 #include "support/TestServer.h"
@@ -22,7 +22,7 @@ TEST(LostConnection, ServerKilledMidResultFailsTheRunAfterTheSummary)
     ASSERT_GT(pid, 0);
 
     Settings settings;
-    settings.EventLogSettings = {"qt_long_games", "root", "tulipcar"};
+    settings.eventLog = {"qt_long_games", "root", "tulipcar"};
     const UserLocale locale("C");
     RunDriver driver(settings, locale);
     testing::RecordingView view;
@@ -32,7 +32,7 @@ TEST(LostConnection, ServerKilledMidResultFailsTheRunAfterTheSummary)
             testing::killAndWait(pid);
     };
     try {
-        driver.btnGoClick(view);
+        driver.run(view);
         FAIL() << "the run ended without error after " << view.rowsRead << " rows";
     } catch (const gamedb::DatabaseError& error) {
         EXPECT_EQ(error.code(), 2013) << error.what();

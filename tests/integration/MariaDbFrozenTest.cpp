@@ -21,7 +21,7 @@
 
 #include "MariaDbTestSupport.h"
 #include "gamedb/Connection.h"
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 
 namespace quarnel {
 namespace {

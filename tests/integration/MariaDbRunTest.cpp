@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "MariaDbTestSupport.h"
+#include "base/MessageText.h"
 #include "gamedb/Connection.h"
-#include "gamedb/Error.h"
-#include "gamedb/MessageText.h"
+#include "gamedb/Errors.h"
 #include "gamedb/ReadOnlyQuery.h"
-#include "scan/ScanPackEvents.h"
+#include "scan/EventLogScan.h"
 
 namespace quarnel {
 namespace {
@@ -46,7 +46,7 @@ TEST_F(MariaDbTest, SocketAndTcpGiveTheSameReport)
             EXPECT_EQ(run.error, "") << c.host;
             EXPECT_EQ(run.lines, socket.lines) << c.host;
         } else {
-            EXPECT_NE(run.error.find("on " + gamedb::quoted(c.host) + " as user 'root': "),
+            EXPECT_NE(run.error.find("on " + quarnel::quoted(c.host) + " as user 'root': "),
                       std::string::npos)
                 << run.error;
             EXPECT_NE(run.error.find("the network reaches port 1."), std::string::npos)
@@ -124,7 +124,7 @@ TEST_F(MariaDbTest, ValuesOfTheWrongTypeAreErrorsNamingTheColumn)
         HitTally tally;
         PackLabels labels;
         try {
-            ScanPackEvents(c.pack, ScanContext{query, view, tally, labels, locale});
+            scanPackEvents(c.pack, ScanContext{query, view, tally, labels, locale});
             ADD_FAILURE() << "pack " << c.pack << " read without error";
         } catch (const gamedb::ConversionError& error) {
             EXPECT_STREQ(error.what(), c.message);
@@ -186,7 +186,7 @@ TEST_F(MariaDbTest, QueryAndConnectionStatesFollowTheirContract)
     query.open();
     EXPECT_TRUE(query.eof());
     EXPECT_EQ(query.integer(query.field("game_id")), 0);
-    EXPECT_EQ(query.dateTime(query.field("START_TIME")), gamedb::DateTime::dayZero());
+    EXPECT_EQ(query.dateTime(query.field("START_TIME")), DateTime::dayZero());
     EXPECT_THROW(query.field("Description"), gamedb::FieldNotFound);
 
     query.setSql("SELECT Game_ID FROM vx_player_event_log WHERE Player_ID = 1 ORDER BY Game_ID");

@@ -23,7 +23,7 @@ inline Settings settingsFor(const std::string& database,
                             const std::string& source = "")
 {
     Settings settings;
-    settings.EventLogSettings = {database, "root", password};
+    settings.eventLog = {database, "root", password};
     settings.source = source;
     return settings;
 }

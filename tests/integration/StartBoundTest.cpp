@@ -19,9 +19,9 @@
 #include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/ReadOnlyQuery.h"
 #include "run/RunDriver.h"
+#include "scan/EventLogScan.h"
+#include "scan/HitTableScan.h"
 #include "scan/ScanContext.h"
-#include "scan/ScanPackEvents.h"
-#include "scan/ScanPackHits.h"
 #include "scan/StartFilter.h"
 #include "scan/TestedZone.h"
 #include "support/RecordingView.h"
@@ -98,9 +98,9 @@ Scanned scanAll(gamedb::ReadOnlyQuery& query, bool eventLog, std::string_view fi
     const ScanContext run{query, view, tally, scanned.labels, locale, &observer, filter};
     for (int n = 0; n < packCount; ++n) {
         if (eventLog)
-            ScanPackEvents(n, run);
+            scanPackEvents(n, run);
         else
-            ScanPackHits(n, run);
+            scanPackHits(n, run);
     }
     scanned.lines = view.lines;
     scanned.observed = observer.calls;
@@ -188,7 +188,7 @@ TEST_P(StartBoundTest, ScansFindTheSameWithAndWithoutTheBound)
                                   "2026-10-01T09:30", "2027-01-01"};
     for (const std::string& sinceText : sinces) {
         SCOPED_TRACE(sinceText);
-        const gamedb::DateTime since = *parseSince(sinceText);
+        const DateTime since = *parseSince(sinceText);
         const std::string filter = startFilterSql(eventLog, since);
         const std::string bounded = boundedStartFilterSql(query, eventLog, since);
         EXPECT_FALSE(query.isOpen());

@@ -2,10 +2,10 @@
 
 #include <numeric>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 #include "run/RunDriver.h"
-#include "scan/ScanPackEvents.h"
-#include "scan/ScanPackHits.h"
+#include "scan/EventLogScan.h"
+#include "scan/HitTableScan.h"
 #include "scan/StartFilter.h"
 #include "support/MemoryDriver.h"
 #include "support/RunOnce.h"
@@ -52,7 +52,7 @@ protected:
 
     void expectRestingState()
     {
-        EXPECT_EQ(view.busyChanges, (std::vector<bool>{true, false}));
+        EXPECT_EQ(view.runningChanges, (std::vector<bool>{true, false}));
         EXPECT_EQ(driver->openCursors, 0);
         EXPECT_EQ(driver->openSessions, 0);
     }
@@ -150,12 +150,12 @@ TEST_F(RunDriverTest, ErrorInTheSummaryReplacesTheScansError)
         }
     } failing;
     try {
-        runDriver.btnGoClick(failing);
+        runDriver.run(failing);
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "the pane is gone");
     }
-    EXPECT_EQ(failing.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(failing.runningChanges, (std::vector<bool>{true, false}));
     EXPECT_EQ(driver->openSessions, 0);
 }
 
@@ -255,7 +255,7 @@ TEST_F(RunDriverTest, GoDuringARunDoesNothing)
 {
     view.onRow = [this](RecordingView& v) {
         if (v.rowsRead == 1)
-            runDriver.btnGoClick(v);
+            runDriver.run(v);
     };
     EXPECT_EQ(run(), "");
     EXPECT_EQ(driver->queriesRun.size(), 60u);
@@ -295,7 +295,7 @@ TEST_F(RunDriverTest, SecondRunStartsFromAnEmptyTallyAndAppends)
 {
     EXPECT_EQ(run(), "");
     const std::vector<std::string> first = view.lines;
-    view.busyChanges.clear();
+    view.runningChanges.clear();
     EXPECT_EQ(run(), "");
     ASSERT_EQ(view.lines.size(), 2 * first.size());
     EXPECT_TRUE(std::equal(first.begin(), first.end(), view.lines.begin() + first.size()));
@@ -307,7 +307,7 @@ TEST_F(RunDriverTest, SecondRunStartsFromAnEmptyTallyAndAppends)
 // stop, the packs' queries are those of the start filter alone.
 TEST_F(RunDriverTest, StartDateBoundsThePacksByTheFirstGameFromThen)
 {
-    const gamedb::DateTime since{2026, 10, 1, 14, 0, 0};
+    const DateTime since{2026, 10, 1, 14, 0, 0};
     struct Case {
         const char* name;
         bool eventLog;
@@ -340,7 +340,7 @@ TEST_F(RunDriverTest, StartDateBoundsThePacksByTheFirstGameFromThen)
         driver->queriesRun.clear();
         view.onPackStarted = [&](RecordingView& v, int) { v.stop = c.stopFirst; };
         try {
-            runDriver.btnGoClick(view, RunOptions{nullptr, since});
+            runDriver.run(view, RunOptions{nullptr, since});
         } catch (const Error& error) {
             ADD_FAILURE() << error.what();
         }

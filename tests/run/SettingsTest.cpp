@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 #include "run/Settings.h"
 
 namespace quarnel {
@@ -44,13 +44,13 @@ protected:
 
 void expectFactoryValues(const Settings& settings)
 {
-    EXPECT_EQ(settings.EventLogSettings.Database, "vx_system");
-    EXPECT_EQ(settings.EventLogSettings.User, "root");
-    EXPECT_EQ(settings.EventLogSettings.Password, "tulipcar");
-    EXPECT_EQ(settings.HitTableSettings.Database,
+    EXPECT_EQ(settings.eventLog.database, "vx_system");
+    EXPECT_EQ(settings.eventLog.user, "root");
+    EXPECT_EQ(settings.eventLog.password, "tulipcar");
+    EXPECT_EQ(settings.hitTable.database,
               "C:\\Program Files\\Velkrand\\Database\\Ostrabel.GDB");
-    EXPECT_EQ(settings.HitTableSettings.User, "sysdba");
-    EXPECT_EQ(settings.HitTableSettings.Password, "quillbone");
+    EXPECT_EQ(settings.hitTable.user, "sysdba");
+    EXPECT_EQ(settings.hitTable.password, "quillbone");
     EXPECT_TRUE(settings.embeddedDataDir.ends_with("/Quarnel/mysqld"));
     EXPECT_EQ(settings.connectTimeout, 10);
     EXPECT_EQ(settings.readTimeout, 300);
@@ -85,12 +85,12 @@ TEST_F(SettingsTest, ReadsEachKeyAndKeepsTheFactoryValueOfAMissingOne)
     EXPECT_EQ(settings.report.host, "[::1]/3051");
     EXPECT_TRUE(settings.report.hostGiven);
     EXPECT_EQ(settings.report.threshold, 999999);
-    EXPECT_EQ(settings.EventLogSettings.Database, "vx_system");
-    EXPECT_EQ(settings.EventLogSettings.User, "arena");
-    EXPECT_EQ(settings.EventLogSettings.Password, "s;e,c\\r\"et");
-    EXPECT_EQ(settings.HitTableSettings.Database, "D:\\Games\\Hits.GDB");
-    EXPECT_EQ(settings.HitTableSettings.User, "sysdba");
-    EXPECT_EQ(settings.HitTableSettings.Password, "quillbone");
+    EXPECT_EQ(settings.eventLog.database, "vx_system");
+    EXPECT_EQ(settings.eventLog.user, "arena");
+    EXPECT_EQ(settings.eventLog.password, "s;e,c\\r\"et");
+    EXPECT_EQ(settings.hitTable.database, "D:\\Games\\Hits.GDB");
+    EXPECT_EQ(settings.hitTable.user, "sysdba");
+    EXPECT_EQ(settings.hitTable.password, "quillbone");
     EXPECT_EQ(settings.embeddedDataDir, "/srv/arena");
     EXPECT_EQ(settings.connectTimeout, 10);
     EXPECT_EQ(settings.readTimeout, 86400);
@@ -122,7 +122,7 @@ TEST_F(SettingsTest, ValuesAreTakenAsWritten)
     };
     for (const auto& [line, value] : cases)
         EXPECT_EQ(loadSettings(write(std::string("[eventlogsettings]\n") + line + "\n"))
-                      .EventLogSettings.User,
+                      .eventLog.user,
                   value)
             << line;
 }
@@ -132,7 +132,7 @@ TEST_F(SettingsTest, NamesMatchWhateverTheirCase)
     const Settings settings = loadSettings(write(
         "[HITTABLESETTINGS]\ndatabase=/db\n[ embeddedmysql ]\ndatadir=/data\n"
         "[network] ; timeouts\r\nconnecttimeout=1\nREADTIMEOUT = 2\n"));
-    EXPECT_EQ(settings.HitTableSettings.Database, "/db");
+    EXPECT_EQ(settings.hitTable.database, "/db");
     EXPECT_EQ(settings.embeddedDataDir, "/data");
     EXPECT_EQ(settings.connectTimeout, 1);
     EXPECT_EQ(settings.readTimeout, 2);

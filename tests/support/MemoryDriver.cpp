@@ -1,6 +1,6 @@
 #include "MemoryDriver.h"
 
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 #include "gamedb/TextValues.h"
 
 namespace quarnel::testing {

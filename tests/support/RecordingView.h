@@ -16,7 +16,7 @@ public:
     std::string protocol = "mysql";
     std::int32_t thresholdValue = 30;
     std::vector<std::string> lines;
-    std::vector<bool> busyChanges;
+    std::vector<bool> runningChanges;
     bool stop = false;
     long rowsRead = 0;
     // Called after every row with the number of rows read so far.
@@ -37,7 +37,7 @@ public:
         if (onRow)
             onRow(*this);
     }
-    void setBusy(bool busy) override { busyChanges.push_back(busy); }
+    void setRunning(bool running) override { runningChanges.push_back(running); }
     void packStarted(int loopIndex) override
     {
         packsStarted.push_back(loopIndex);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 #include "run/RunDriver.h"
 #include "support/RecordingView.h"
 
@@ -13,7 +13,7 @@ namespace quarnel::testing {
 inline std::string runOnce(RunDriver& driver, RecordingView& view)
 {
     try {
-        driver.btnGoClick(view);
+        driver.run(view);
     } catch (const Error& error) {
         return error.what();
     }

@@ -31,7 +31,7 @@ public:
     }
     std::int32_t integer(int column) const override { return inner_->integer(column); }
     std::string_view text(int column) const override { return inner_->text(column); }
-    gamedb::DateTime dateTime(int column) const override { return inner_->dateTime(column); }
+    DateTime dateTime(int column) const override { return inner_->dateTime(column); }
     bool isNull(int column) const override { return inner_->isNull(column); }
 
 private:

@@ -8,8 +8,8 @@
 #include "report/Findings.h"
 #include "report/FindingsWriters.h"
 #include "run/RunDriver.h"
-#include "scan/ScanPackEvents.h"
-#include "scan/ScanPackHits.h"
+#include "scan/EventLogScan.h"
+#include "scan/HitTableScan.h"
 #include "scan/StartFilter.h"
 #include "support/MemoryDriver.h"
 #include "support/RunOnce.h"
@@ -90,7 +90,7 @@ protected:
         RunOptions options;
         options.observer = &findings;
         try {
-            driver.btnGoClick(view, options);
+            driver.run(view, options);
         } catch (const Error& error) {
             return error.what();
         }
@@ -116,9 +116,9 @@ protected:
 INSTANTIATE_TEST_SUITE_P(BothFamilies, FindingsTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "EventLog" : "HitTable"; });
 
-const gamedb::DateTime start{2026, 10, 1, 14, 40, 5};
+const DateTime start{2026, 10, 1, 14, 40, 5};
 
-std::optional<GameMark> mark(int game, std::optional<gamedb::DateTime> when = start)
+std::optional<GameMark> mark(int game, std::optional<DateTime> when = start)
 {
     return GameMark{game, when};
 }
@@ -368,10 +368,10 @@ TEST_P(HitTableFindingsTest, NullAndNegativeCounts)
 
 TEST(StartFilter, ParsesOnlyRealDatesAndTimes)
 {
-    const std::pair<const char*, std::optional<gamedb::DateTime>> cases[] = {
-        {"2026-03-01", gamedb::DateTime{2026, 3, 1, 0, 0, 0}},
-        {"2024-02-29T23:59", gamedb::DateTime{2024, 2, 29, 23, 59, 0}},
-        {"2026-12-31T08:05:09", gamedb::DateTime{2026, 12, 31, 8, 5, 9}},
+    const std::pair<const char*, std::optional<DateTime>> cases[] = {
+        {"2026-03-01", DateTime{2026, 3, 1, 0, 0, 0}},
+        {"2024-02-29T23:59", DateTime{2024, 2, 29, 23, 59, 0}},
+        {"2026-12-31T08:05:09", DateTime{2026, 12, 31, 8, 5, 9}},
         {"2025-02-29", std::nullopt},
         {"2026-13-01", std::nullopt},
         {"2026-1-01", std::nullopt},

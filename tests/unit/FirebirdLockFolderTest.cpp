@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 #include "gamedb/FirebirdLockFolder.h"
 
 namespace quarnel::gamedb {

@@ -4,7 +4,7 @@
 #include <string>
 #include <type_traits>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 #include "unit/PackScanFixture.h"
 
 namespace quarnel::testing {

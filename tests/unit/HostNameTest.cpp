@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "gamedb/Error.h"
+#include "base/MessageText.h"
+#include "gamedb/Errors.h"
 #include "gamedb/HostName.h"
-#include "gamedb/MessageText.h"
 #include "gamedb/Protocols.h"
 
 namespace quarnel::gamedb {
@@ -80,14 +80,14 @@ TEST(CheckHost, ServersTakeAPortEmbeddedEnginesAnyHostAndNothingMoreGoesThrough)
         for (const auto& [protocol, expected] : rules) {
             try {
                 checkHost(c.host, protocol, "--host");
-                EXPECT_TRUE(expected) << "accepted " << gamedb::quoted(c.host) << " for " << protocol;
+                EXPECT_TRUE(expected) << "accepted " << quarnel::quoted(c.host) << " for " << protocol;
             } catch (const UsageError& error) {
                 const std::string message = error.what();
-                EXPECT_FALSE(expected) << "refused " << gamedb::quoted(c.host) << " for " << protocol
+                EXPECT_FALSE(expected) << "refused " << quarnel::quoted(c.host) << " for " << protocol
                                        << ": " << message;
                 EXPECT_NE(message.find(": correct --host (for example"), std::string::npos)
                     << message;
-                EXPECT_NE(message.find(gamedb::quoted(c.host)), std::string::npos) << message;
+                EXPECT_NE(message.find(quarnel::quoted(c.host)), std::string::npos) << message;
                 EXPECT_EQ(message.find('\n'), std::string::npos) << message;
             }
         }
@@ -137,7 +137,7 @@ TEST(Quoted, EscapesControlCharactersAndCutsLongText)
         {std::string(79, 'x') + "ü", "'" + std::string(79, 'x') + "'..."},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(gamedb::quoted(text), expected);
+        EXPECT_EQ(quarnel::quoted(text), expected);
 }
 
 }  // namespace

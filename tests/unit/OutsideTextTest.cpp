@@ -1,4 +1,4 @@
-// Outside text made safe: quoted() for messages, assignPrintable() for
+// Outside text made safe: quarnel::quoted() for messages, assignPrintable() for
 // report lines, neither letting a byte through that breaks a line or drives
 // a terminal; and the strings of the JSON and CSV documents, valid UTF-8
 // that their parsers read back.
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "gamedb/MessageText.h"
+#include "base/MessageText.h"
 #include "report/Findings.h"
 #include "report/FindingsWriters.h"
 #include "scan/PrintableText.h"
@@ -44,7 +44,7 @@ TEST(Quoted, EscapesEveryControlAndStrayByte)
         {"ab\x9B" "cd", 3, "'ab\\x9B'..."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(gamedb::quoted(c.text, c.limit), c.expected) << "limit " << c.limit;
+        EXPECT_EQ(quarnel::quoted(c.text, c.limit), c.expected) << "limit " << c.limit;
 }
 
 TEST(AssignPrintable, ReplacesWhatBreaksALineOrDrivesATerminal)
@@ -66,7 +66,7 @@ TEST(AssignPrintable, ReplacesWhatBreaksALineOrDrivesATerminal)
     std::string out = "left over";
     for (const auto& [text, expected] : cases) {
         assignPrintable(out, text);
-        EXPECT_EQ(out, expected) << "from " << gamedb::quoted(text);
+        EXPECT_EQ(out, expected) << "from " << quarnel::quoted(text);
     }
 }
 
@@ -114,10 +114,10 @@ TEST(DocumentStrings, MendWhatIsNoUtf8AndEscapeWhatTheFormatNeeds)
         const std::string json = findingsDocument(OutputFormat::json, findings);
         EXPECT_NE(json.find("{\"pack\": 0, \"label\": \"" + c.json + "\", \"games\": 1,"),
                   std::string::npos)
-            << "from " << gamedb::quoted(c.text) << "\n" << json;
+            << "from " << quarnel::quoted(c.text) << "\n" << json;
         const std::string csv = findingsDocument(OutputFormat::csv, findings);
         EXPECT_NE(csv.find("\r\n0," + c.csv + ",front,1,0,"), std::string::npos)
-            << "from " << gamedb::quoted(c.text) << "\n" << csv;
+            << "from " << quarnel::quoted(c.text) << "\n" << csv;
     }
 }
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "gamedb/Connection.h"
-#include "gamedb/Error.h"
-#include "scan/ScanPackEvents.h"
-#include "scan/ScanPackHits.h"
+#include "gamedb/Errors.h"
+#include "scan/EventLogScan.h"
+#include "scan/HitTableScan.h"
 #include "support/MemoryDriver.h"
 #include "support/RecordingView.h"
 
@@ -44,7 +44,7 @@ struct EventLogFamily {
     {
         return {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};
     }
-    static void scan(int index, const ScanContext& run) { ScanPackEvents(index, run); }
+    static void scan(int index, const ScanContext& run) { scanPackEvents(index, run); }
 
     Row event(int game, Cell eventType, Cell startTime = defaultStart) const
     {
@@ -85,7 +85,7 @@ struct HitTableFamily {
         return {"Game_ID",    "Location_1", "Location_2", "Location_3",
                 "Location_4", "Location_5", "Start_Time"};
     }
-    static void scan(int index, const ScanContext& run) { ScanPackHits(index, run); }
+    static void scan(int index, const ScanContext& run) { scanPackHits(index, run); }
 
     Row record(int game, const Locations& locations, Cell startTime = defaultStart) const
     {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 #include "gamedb/Protocols.h"
 #include "run/RunDriver.h"
 

@@ -43,7 +43,7 @@ protected:
     }
     std::string print(bool useEventLog, const UserLocale& locale)
     {
-        PrintSummary(useEventLog, tally, labels, locale, view);
+        appendSummary(useEventLog, tally, labels, locale, view);
         return view.text();
     }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gamedb/Error.h"
+#include "base/Error.h"
 #include "scan/UserLocale.h"
 
 namespace quarnel {
@@ -8,7 +8,7 @@ namespace {
 
 struct DateCase {
     const char* locale;
-    gamedb::DateTime value;
+    DateTime value;
     const char* expected;
 };
 
@@ -22,8 +22,8 @@ TEST(UserLocale, WritesTheShortDateAndTheLongTimeUnlessMidnight)
         {"en_US.UTF-8", {2026, 10, 1, 14, 40, 5}, "10/01/2026 02:40:05 PM"},
         {"en_US.UTF-8", {2026, 10, 1, 0, 30, 0}, "10/01/2026 12:30:00 AM"},
         {"de_DE.UTF-8", {2026, 10, 1, 14, 40, 5}, "01.10.2026 14:40:05"},
-        {"de_DE.UTF-8", gamedb::DateTime::dayZero(), "30.12.1899"},
-        {"C", gamedb::DateTime::dayZero(), "12/30/99"},
+        {"de_DE.UTF-8", DateTime::dayZero(), "30.12.1899"},
+        {"C", DateTime::dayZero(), "12/30/99"},
     };
     for (const auto& c : cases) {
         const UserLocale locale(c.locale);

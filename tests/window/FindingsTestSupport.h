@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "MainFormTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "WindowTestSupport.h"
 #include "window/SensorMap.h"
 
@@ -84,7 +84,7 @@ inline std::optional<QByteArray> save(QWidget& form, const QString& filter, cons
                                const QString& savedAs, QStringList* boxes = nullptr)
 {
     SaveDialogAnswer answer(filter, name);
-    control<QPushButton>(form, "btnSave").click();
+    control<QPushButton>(form, "saveButton").click();
     if (answer.dialogs != 1)
         qFatal("Save… showed %d file dialogs", answer.dialogs);
     if (boxes)

@@ -1,6 +1,6 @@
 // The window as quarnel's main() sets it up, after one whole run of the
 // protocol and settings file it is given: it prints "ready" once the run
-// has ended whole, then waits for a signal to end it. Run by MainFormHitTableTest.
+// has ended whole, then waits for a signal to end it. Run by MainWindowHitTableTest.
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,7 +9,7 @@
 
 #include "gamedb/FirebirdLockFolder.h"
 #include "run/Settings.h"
-#include "window/MainForm.h"
+#include "window/MainWindow.h"
 #include "window/WindowSignals.h"
 
 int main(int argc, char** argv)
@@ -23,13 +23,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quarnel::WindowSignals endingSignals;
-    quarnel::TForm1 form(quarnel::loadSettings(QString::fromLocal8Bit(argv[1])));
-    auto& protocol = *form.findChild<QComboBox*>("Protocol");
+    quarnel::MainWindow form(quarnel::loadSettings(QString::fromLocal8Bit(argv[1])));
+    auto& protocol = *form.findChild<QComboBox*>("protocolBox");
     protocol.setCurrentIndex(protocol.findText(QString::fromLocal8Bit(argv[2])));
     form.show();
-    form.btnGoClick();
+    form.startRun();
     // Whole: the run's summary is in the pane.
-    const QString pane = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    const QString pane = form.findChild<QPlainTextEdit*>("outputPane")->toPlainText();
     std::puts(pane.contains(QStringLiteral("\n Pack ")) ? "ready" : "the run failed");
     std::fflush(stdout);
     QApplication::exec();

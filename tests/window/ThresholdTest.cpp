@@ -13,7 +13,7 @@
 #include <QWheelEvent>
 
 #include "WindowTestSupport.h"
-#include "window/MainForm.h"
+#include "window/MainWindow.h"
 #include "window/ThresholdSpinBox.h"
 
 namespace quarnel::testing {
@@ -169,8 +169,8 @@ private slots:
         QFETCH(QString, textAfterLeaving);
         QFETCH(std::int32_t, readAfterLeaving);
 
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
-        auto& field = *form.findChild<QSpinBox*>("Threshold");
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        auto& field = *form.findChild<QSpinBox*>("thresholdField");
         field.setLocale(QLocale(uiLocale));
         field.setValue(start);
         form.show();
@@ -234,8 +234,8 @@ private slots:
     {
         // The stand-in for Tahoma that the program sets.
         QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
-        auto& field = *form.findChild<QSpinBox*>("Threshold");
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        auto& field = *form.findChild<QSpinBox*>("thresholdField");
         field.setValue(999999);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

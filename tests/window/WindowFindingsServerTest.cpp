@@ -20,7 +20,7 @@
 #include "FindingsTestSupport.h"
 #include "run/Settings.h"
 #include "support/TestServer.h"
-#include "window/MainForm.h"
+#include "window/MainWindow.h"
 
 namespace quarnel::testing {
 
@@ -88,10 +88,10 @@ private slots:
     void mapAndSaveMatchTheHeadlessReport()
     {
         QFETCH(int, threshold);
-        TForm1 form(loadSettings(settingsFile_));
-        auto& protocol = control<QComboBox>(form, "Protocol");
+        MainWindow form(loadSettings(settingsFile_));
+        auto& protocol = control<QComboBox>(form, "protocolBox");
         protocol.setCurrentIndex(protocol.findText(protocol_));
-        control<QSpinBox>(form, "Threshold").setValue(threshold);
+        control<QSpinBox>(form, "thresholdField").setValue(threshold);
         clickGo(form);
 
         // The embedded engine of one process locks out the other's: the
@@ -105,7 +105,7 @@ private slots:
             QCOMPARE(*document, headlessReport(threshold, format));
             if (format == QLatin1String("text"))
                 QCOMPARE(QString::fromUtf8(*document),
-                         control<QPlainTextEdit>(form, "Memo1").toPlainText());
+                         control<QPlainTextEdit>(form, "outputPane").toPlainText());
         }
 
         QFile json(saved.filePath("run.json"));
@@ -163,7 +163,7 @@ private slots:
             setCurrentCell(map, row, 1);
             QTest::keyClick(map.findChild<QTableView*>(), Qt::Key_Return);
             const QString line =
-                control<QPlainTextEdit>(form, "Memo1").textCursor().block().text();
+                control<QPlainTextEdit>(form, "outputPane").textCursor().block().text();
             const QString head = pack["label"].toString() + QStringLiteral(": game %1 at ")
                                                                  .arg(games[0].toObject()["game"].toInt(), 3);
             QVERIFY2(line.startsWith(head), qPrintable(line + " / " + head));

@@ -21,7 +21,7 @@
 
 #include "FindingsTestSupport.h"
 #include "WindowTestSupport.h"
-#include "window/MainForm.h"
+#include "window/MainWindow.h"
 #include "window/SensorMap.h"
 
 namespace quarnel::testing {
@@ -49,28 +49,28 @@ private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
     // In the free space of the top row, right of the protocol list; outside
-    // the tab chain (MainFormTest checks that), reached by their mnemonics.
+    // the tab chain (MainWindowTest checks that), reached by their mnemonics.
     void buttonsSitInTheFreeSpaceOfTheTopRow()
     {
-        TForm1 form(Settings{}, loaderFor(twoGamesEach()));
+        MainWindow form(Settings{}, loaderFor(twoGamesEach()));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        auto& mapButton = control<QPushButton>(form, "btnSensorMap");
-        auto& saveButton = control<QPushButton>(form, "btnSave");
+        auto& mapButton = control<QPushButton>(form, "sensorMapButton");
+        auto& saveButton = control<QPushButton>(form, "saveButton");
         QCOMPARE(mapButton.text(), QStringLiteral("Sensor &map…"));
         QCOMPARE(saveButton.text(), QStringLiteral("&Save…"));
         const auto placeOf = [&form](const QWidget& widget) {
             return QRect(widget.mapTo(&form, QPoint(0, 0)), widget.size());
         };
-        const QRect protocol = placeOf(control<QWidget>(form, "Protocol"));
+        const QRect protocol = placeOf(control<QWidget>(form, "protocolBox"));
         for (const QPushButton* button : {&mapButton, &saveButton}) {
             const QRect place = placeOf(*button);
             QVERIFY(place.left() > protocol.right());
             QVERIFY(place.top() < protocol.bottom() && place.bottom() > protocol.top());
-            QVERIFY(place.bottom() < placeOf(control<QWidget>(form, "Memo1")).top());
-            for (const char* name : {"Label1", "HostName", "Label5", "Protocol", "Label2",
-                                     "Threshold", "Label3", "btnGo", "btnStop", "ProgressBar1",
-                                     "Label4"})
+            QVERIFY(place.bottom() < placeOf(control<QWidget>(form, "outputPane")).top());
+            for (const char* name : {"hostLabel", "hostField", "protocolLabel", "protocolBox", "thresholdLabel",
+                                     "thresholdField", "thresholdUnitLabel", "goButton", "stopButton", "progressBar",
+                                     "statusLabel"})
                 QVERIFY2(!place.intersects(placeOf(control<QWidget>(form, name))), name);
         }
         QVERIFY(!placeOf(mapButton).intersects(placeOf(saveButton)));
@@ -99,10 +99,10 @@ private slots:
         QVERIFY(map->isWindow());
         QCOMPARE(map->windowModality(), Qt::NonModal);
         // A screen reader names the map's table, the pane and the progress bar.
-        for (const char* name : {"sensors", "Memo1", "ProgressBar1"})
+        for (const char* name : {"sensors", "outputPane", "progressBar"})
             QVERIFY2(!control<QWidget>(form, name).accessibleName().isEmpty(), name);
         // Within the screen, off the window's controls.
-        const QWidget& controls = control<QWidget>(form, "TopPanel");
+        const QWidget& controls = control<QWidget>(form, "topPanel");
         QVERIFY(form.screen()->availableGeometry().contains(map->frameGeometry()));
         QVERIFY(!map->frameGeometry().intersects(
             QRect(controls.mapToGlobal(QPoint(0, 0)), controls.size())));
@@ -118,7 +118,7 @@ private slots:
     // lines during pack 10: the packs read so far are there already.
     void mapFillsDuringTheRunAndStaysUntilTheNextGo()
     {
-        std::unique_ptr<TForm1> form;
+        std::unique_ptr<MainWindow> form;
         int rowsDuringRun = -1;
         QStringList firstRowDuringRun;
         bool saveDuringRun = true;
@@ -136,7 +136,7 @@ private slots:
                     if (rowsDuringRun > 0)
                         firstRowDuringRun = rowTexts(model, 0);
                     headlineDuringRun = model.headline();
-                    saveDuringRun = control<QPushButton>(*form, "btnSave").isEnabled();
+                    saveDuringRun = control<QPushButton>(*form, "saveButton").isEnabled();
                 });
             } else if (row == packCount * rowsPerPack + 1) {
                 onWindowThread(*form, [&] {
@@ -145,11 +145,11 @@ private slots:
                 });
             }
         });
-        form = std::make_unique<TForm1>(Settings{}, loaderFor(driver));
+        form = std::make_unique<MainWindow>(Settings{}, loaderFor(driver));
         SensorMap& map = sensorMap(*form);
         QCOMPARE(map.model().headline(),
                  QStringLiteral("Press Go: the map fills while the run reads the packs."));
-        control<QPushButton>(*form, "btnSensorMap").click();
+        control<QPushButton>(*form, "sensorMapButton").click();
         clickGo(*form);
 
         QVERIFY2(rowsDuringRun >= 10 && rowsDuringRun <= 12, qPrintable(QString::number(rowsDuringRun)));
@@ -186,11 +186,11 @@ private slots:
     // operator typed.
     void enterOnACellShowsThePackLines()
     {
-        TForm1 form(Settings{}, loaderFor(twoGamesEach()));
+        MainWindow form(Settings{}, loaderFor(twoGamesEach()));
         form.resize(1016, 400);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        auto& pane = control<QPlainTextEdit>(form, "outputPane");
         clickGo(form);
         pane.moveCursor(QTextCursor::End);
         pane.insertPlainText("typed\nby the operator\n");
@@ -219,8 +219,8 @@ private slots:
     // lines, and at the start of the pack's own first line.
     void jumpFollowsLinesTypedAbove()
     {
-        TForm1 form(Settings{}, loaderFor(twoGamesEach()));
-        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        MainWindow form(Settings{}, loaderFor(twoGamesEach()));
+        auto& pane = control<QPlainTextEdit>(form, "outputPane");
         clickGo(form);
         QTextDocument& document = *pane.document();
         const auto typeBefore = [&](const QString& lineStart, const QString& text) {
@@ -263,14 +263,14 @@ private slots:
         QFETCH(QString, savedAs);
         QFETCH(QString, format);
         QTemporaryDir dir;
-        TForm1 form(Settings{}, loaderFor(twoGamesEach()));
+        MainWindow form(Settings{}, loaderFor(twoGamesEach()));
         clickGo(form);
 
         const std::optional<QByteArray> saved =
             save(form, filter, dir.filePath(name), dir.filePath(savedAs));
         QVERIFY(saved);
         if (format == "text") {
-            QCOMPARE(QString::fromUtf8(*saved), control<QPlainTextEdit>(form, "Memo1").toPlainText());
+            QCOMPARE(QString::fromUtf8(*saved), control<QPlainTextEdit>(form, "outputPane").toPlainText());
         } else if (format == "json") {
             const QJsonObject document = QJsonDocument::fromJson(*saved).object();
             QCOMPARE(document["packs"].toArray().size(), packCount);
@@ -319,15 +319,15 @@ private slots:
         auto arena = twoGamesEach();
         if (failingPack >= 0)
             arena->results[packEventsSql(failingPack)].failAt = 40;
-        std::unique_ptr<TForm1> form;
+        std::unique_ptr<MainWindow> form;
         auto driver = steppedDriver(arena, [&](long row) {
             if (row == stopAtRow)
                 onWindowThread(*form, [&] {
                     for (int i = 0; i < stops; ++i)
-                        form->btnStopClick();
+                        form->requestStop();
                 });
         });
-        form = std::make_unique<TForm1>(Settings{}, loaderFor(driver));
+        form = std::make_unique<MainWindow>(Settings{}, loaderFor(driver));
         QStringList boxes;
         {
             ModalBoxCloser closer;
@@ -369,7 +369,7 @@ private slots:
     {
         auto arena = twoGamesEach();
         arena->failConnectWith = "Cannot connect to the database server: refused.";
-        TForm1 form(Settings{}, loaderFor(arena));
+        MainWindow form(Settings{}, loaderFor(arena));
         {
             ModalBoxCloser closer;
             clickGo(form);
@@ -392,7 +392,7 @@ private slots:
     // cancelling the dialog writes nothing either.
     void failedOrCancelledSaveWritesNothing()
     {
-        TForm1 form(Settings{}, loaderFor(twoGamesEach()));
+        MainWindow form(Settings{}, loaderFor(twoGamesEach()));
         clickGo(form);
         const QString missing = dir_.filePath("no-such-folder/run.csv");
         QStringList boxes;

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "gamedb/Driver.h"
-#include "gamedb/Error.h"
+#include "gamedb/Errors.h"
 #include "run/RunDriver.h"
+#include "scan/EventLogScan.h"
 #include "scan/RunState.h"
-#include "scan/ScanPackEvents.h"
 #include "support/MemoryDriver.h"
 #include "support/RecordingView.h"
 #include "support/RunOnce.h"
@@ -196,7 +196,7 @@ private:
         }
         std::int32_t integer(int c) const override { return inner_->integer(c); }
         std::string_view text(int c) const override { return inner_->text(c); }
-        gamedb::DateTime dateTime(int c) const override { return inner_->dateTime(c); }
+        DateTime dateTime(int c) const override { return inner_->dateTime(c); }
         bool isNull(int c) const override { return inner_->isNull(c); }
 
     private:

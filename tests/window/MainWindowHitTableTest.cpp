@@ -23,11 +23,11 @@
 
 #include "WindowTestSupport.h"
 #include "run/Settings.h"
-#include "window/MainForm.h"
+#include "window/MainWindow.h"
 
 namespace quarnel::testing {
 
-class MainFormHitTableTest : public QObject {
+class MainWindowHitTableTest : public QObject {
     Q_OBJECT
 
 private:
@@ -112,22 +112,22 @@ private slots:
 
     void paneEqualsTheHeadlessReport()
     {
-        TForm1 form(loadSettings(settingsFile_));
-        auto& protocol = *form.findChild<QComboBox*>("Protocol");
+        MainWindow form(loadSettings(settingsFile_));
+        auto& protocol = *form.findChild<QComboBox*>("protocolBox");
         protocol.setCurrentIndex(protocol.findText("firebirdd-2.0"));
         QCOMPARE(protocol.currentText(), QStringLiteral("firebirdd-2.0"));
-        auto& threshold = *form.findChild<QSpinBox*>("Threshold");
+        auto& threshold = *form.findChild<QSpinBox*>("thresholdField");
         QString expected;
         // Each headless run opens the file after the window's run has let
         // go of it: the engine of one process locks out the other's.
         for (const int value : {30, 1, 30}) {
             threshold.setValue(value);
-            QTest::mouseClick(form.findChild<QPushButton*>("btnGo"), Qt::LeftButton);
+            QTest::mouseClick(form.findChild<QPushButton*>("goButton"), Qt::LeftButton);
             expected += headlessReport(settingsFile_, value);
         }
         QVERIFY(expected.contains("hits on the whole pack, but no hits on the laser."));
         QVERIFY(expected.contains(" Pack                Chest    Back    Left   Right   Laser"));
-        QCOMPARE(form.findChild<QPlainTextEdit*>("Memo1")->toPlainText(), expected);
+        QCOMPARE(form.findChild<QPlainTextEdit*>("outputPane")->toPlainText(), expected);
     }
 
     void signalEndsTheWindowAfterAFirebirdRun_data()
@@ -191,5 +191,5 @@ private slots:
 
 }  // namespace quarnel::testing
 
-QTEST_MAIN(quarnel::testing::MainFormHitTableTest)
-#include "MainFormHitTableTest.moc"
+QTEST_MAIN(quarnel::testing::MainWindowHitTableTest)
+#include "MainWindowHitTableTest.moc"

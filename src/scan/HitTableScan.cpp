@@ -1,4 +1,4 @@
-#include "ScanPackHits.h"
+#include "HitTableScan.h"
 
 #include <array>
 #include <string_view>
@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, locationCount> locationColumns = {
 };
 
 // Every location is tested; counter k holds Location_(k+1), tally column k+1.
-constexpr std::array<TestedZone, locationCount> HitZoneNames = {{
+constexpr std::array<TestedZone, locationCount> hitTableZones = {{
     {0, "chest", 1},
     {1, "back", 2},
     {2, "left shoulder", 3},
@@ -39,7 +39,7 @@ std::string packHitsSql(int packId, std::string_view startFilter)
     return sql;
 }
 
-void ScanPackHits(int loopIndex, const ScanContext& run)
+void scanPackHits(int loopIndex, const ScanContext& run)
 {
     if (skippedAfterStop(run))
         return;
@@ -58,13 +58,13 @@ void ScanPackHits(int loopIndex, const ScanContext& run)
     lineHead += ' ';
     appendInteger(lineHead, packId / 3 + 1, 2);
 
-    walkGames<locationCount>(run, packId, gameIdField, startTimeField, lineHead, HitZoneNames,
+    walkGames<locationCount>(run, packId, gameIdField, startTimeField, lineHead, hitTableZones,
                              [&](std::array<std::int32_t, locationCount>& counts) {
                                  // Counts as stored: NULL reads 0, a negative one lowers.
                                  for (int k = 0; k < locationCount; ++k) {
                                      const std::int32_t hits = query.integer(locationFields[k]);
                                      counts[k] = checkedAdd(counts[k], hits);
-                                     run.tally.add(packId, HitZoneNames[k].tallyColumn, hits);
+                                     run.tally.add(packId, hitTableZones[k].tallyColumn, hits);
                                  }
                              });
 }

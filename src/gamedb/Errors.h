@@ -1,19 +1,10 @@
-// Errors of the whole program. Every failure is an exception derived from
-// quarnel::Error whose message tells a person what failed and what to do.
-// No message ever contains a password.
+// The errors of the database layer, each a quarnel::Error (base/Error.h)
+// whose message tells a person what failed and what to do.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-namespace quarnel {
-
-class Error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-}  // namespace quarnel
+#include "base/Error.h"
 
 namespace quarnel::gamedb {
 

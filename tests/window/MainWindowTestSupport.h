@@ -18,19 +18,19 @@ namespace quarnel::testing {
 
 inline void clickGo(QWidget& form)
 {
-    QTest::mouseClick(&control<QPushButton>(form, "btnGo"), Qt::LeftButton);
+    QTest::mouseClick(&control<QPushButton>(form, "goButton"), Qt::LeftButton);
 }
 
 inline QString paneText(QWidget& form)
 {
-    return control<QPlainTextEdit>(form, "Memo1").toPlainText();
+    return control<QPlainTextEdit>(form, "outputPane").toPlainText();
 }
 
 // What the progress beside Go and Stop shows: "" when hidden.
 inline QString progressShown(QWidget& form)
 {
-    const auto& bar = control<QProgressBar>(form, "ProgressBar1");
-    const auto& text = control<QLabel>(form, "Label4");
+    const auto& bar = control<QProgressBar>(form, "progressBar");
+    const auto& text = control<QLabel>(form, "statusLabel");
     if (bar.isHidden() != text.isHidden())
         return QStringLiteral("the bar and its text differ");
     if (text.isHidden())

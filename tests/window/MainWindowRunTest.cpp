@@ -18,8 +18,8 @@
 #include <future>
 #include <thread>
 
-#include "MainFormTestSupport.h"
-#include "window/MainForm.h"
+#include "MainWindowTestSupport.h"
+#include "window/MainWindow.h"
 
 namespace quarnel::testing {
 
@@ -30,7 +30,7 @@ const QString finishedClean =
 
 }  // namespace
 
-class MainFormRunTest : public QObject {
+class MainWindowRunTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -52,11 +52,11 @@ private slots:
         QFETCH(int, runs);
         auto driver = twoGamesButPackZero();
         // Rows that take long enough for the pane to get lines during the run.
-        TForm1 form(Settings{}, loaderFor(steppedDriver(driver, [pauseEveryGame](long row) {
+        MainWindow form(Settings{}, loaderFor(steppedDriver(driver, [pauseEveryGame](long row) {
                         if (row % 31 == 1)
                             std::this_thread::sleep_for(std::chrono::milliseconds(pauseEveryGame));
                     })));
-        control<QPlainTextEdit>(form, "Memo1").setPlainText(typedBefore);
+        control<QPlainTextEdit>(form, "outputPane").setPlainText(typedBefore);
 
         const QString oneRun = runDriverText(driver, 30);
         // A note the operator left on the last line stays on a line of its own.
@@ -75,13 +75,13 @@ private slots:
         auto driver = makeArena([](int) { return 2; });
         // The 8th row of pack 1's first game: pack 0 reports its two games.
         constexpr long typeRow = 2 * 31 + 8;
-        std::unique_ptr<TForm1> form;
-        form = std::make_unique<TForm1>(
+        std::unique_ptr<MainWindow> form;
+        form = std::make_unique<MainWindow>(
             Settings{}, loaderFor(steppedDriver(driver, [&form](long row) {
                 if (row != typeRow)
                     return;
                 onWindowThread(*form, [&form] {
-                    auto& field = control<QSpinBox>(*form, "Threshold");
+                    auto& field = control<QSpinBox>(*form, "thresholdField");
                     field.selectAll();
                     QTest::keyClick(&field, Qt::Key_Delete);
                     QTest::keyClicks(&field, "1000000");  // out of range: read as typed
@@ -105,13 +105,13 @@ private slots:
             bool goEnabled;
         };
         std::vector<Seen> seen;
-        std::unique_ptr<TForm1> form;
-        form = std::make_unique<TForm1>(
+        std::unique_ptr<MainWindow> form;
+        form = std::make_unique<MainWindow>(
             Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
                 onWindowThread(*form, [&] {
                     const QCursor* cursor = QApplication::overrideCursor();
                     seen.push_back({cursor && cursor->shape() == Qt::WaitCursor,
-                                    control<QPushButton>(*form, "btnGo").isEnabled()});
+                                    control<QPushButton>(*form, "goButton").isEnabled()});
                     if (row == 40)  // a press of the disabled Go starts no second run
                         clickGo(*form);
                 });
@@ -126,7 +126,7 @@ private slots:
         }
         QCOMPARE(driver->connects, 1);
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(control<QPushButton>(*form, "btnGo").isEnabled());
+        QVERIFY(control<QPushButton>(*form, "goButton").isEnabled());
     }
 
     // Beside Go and Stop, during a run only: the pack being read, or what
@@ -135,7 +135,7 @@ private slots:
     {
         auto driver = makeArena([](int pack) { return pack == 1 ? 0 : 1; });
         std::vector<QString> seen;
-        std::unique_ptr<TForm1> form;
+        std::unique_ptr<MainWindow> form;
         FetchHooks hooks;
         hooks.beforeConnect = [&] {
             onWindowThread(*form, [&] { seen.push_back(progressShown(*form)); });
@@ -148,10 +148,10 @@ private slots:
             onWindowThread(*form, [&] {
                 seen.push_back(progressShown(*form));
                 if (row == 63)
-                    QTest::mouseClick(&control<QPushButton>(*form, "btnStop"), Qt::LeftButton);
+                    QTest::mouseClick(&control<QPushButton>(*form, "stopButton"), Qt::LeftButton);
             });
         };
-        form = std::make_unique<TForm1>(Settings{}, loaderFor(watchFetches(driver, hooks)));
+        form = std::make_unique<MainWindow>(Settings{}, loaderFor(watchFetches(driver, hooks)));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         const QString before = progressShown(*form);
@@ -167,7 +167,7 @@ private slots:
                        }));
         QCOMPARE(progressShown(*form), QStringLiteral("Stopped in pack 4 of 60 [4/60]"));
         // Stop between runs changes nothing; the next Go clears the status.
-        control<QPushButton>(*form, "btnStop").click();
+        control<QPushButton>(*form, "stopButton").click();
         QCOMPARE(progressShown(*form), QStringLiteral("Stopped in pack 4 of 60 [4/60]"));
         seen.clear();
         clickGo(*form);
@@ -195,13 +195,13 @@ private slots:
         QFETCH(QString, status);
         auto driver =
             makeArena([&deadPacks](int pack) { return deadPacks.contains(pack) ? 5 : 1; });
-        TForm1 form(Settings{}, loaderFor(driver));
+        MainWindow form(Settings{}, loaderFor(driver));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         clickGo(form);
         QCOMPARE(progressShown(form), status);
         // Stop between runs changes nothing.
-        control<QPushButton>(form, "btnStop").click();
+        control<QPushButton>(form, "stopButton").click();
         QCOMPARE(progressShown(form), status);
     }
 
@@ -211,7 +211,7 @@ private slots:
     {
         auto arena = makeArena([](int pack) { return pack % 3; });
         const QStringList lines = runDriverText(arena, 30).split(u'\n');
-        std::unique_ptr<TForm1> form;
+        std::unique_ptr<MainWindow> form;
         QStringList mismatches;
         int opened = 0;
         FetchHooks hooks;
@@ -227,7 +227,7 @@ private slots:
                     mismatches << QStringLiteral("pack %1").arg(pack);
             });
         };
-        form = std::make_unique<TForm1>(Settings{}, loaderFor(watchFetches(arena, hooks)));
+        form = std::make_unique<MainWindow>(Settings{}, loaderFor(watchFetches(arena, hooks)));
         clickGo(*form);
         QCOMPARE(mismatches, QStringList());
         QCOMPARE(opened, packCount);
@@ -241,7 +241,7 @@ private slots:
         // One game of 3 rows a pack; the Stop at the first row skips the
         // later packs.
         auto driver = makeArena([](int) { return 1; }, 3);
-        std::unique_ptr<TForm1> form;
+        std::unique_ptr<MainWindow> form;
         int calls = 0;
         int answered = 0;
         bool frozen = false;
@@ -266,9 +266,9 @@ private slots:
         hooks.sessionClosed = waitForTheWindow;
         hooks.afterFetch = [&form, row = 0](bool found) mutable {
             if (found && ++row == 1)
-                onWindowThread(*form, [&form] { form->btnStopClick(); });
+                onWindowThread(*form, [&form] { form->requestStop(); });
         };
-        form = std::make_unique<TForm1>(Settings{}, loaderFor(watchFetches(driver, hooks)));
+        form = std::make_unique<MainWindow>(Settings{}, loaderFor(watchFetches(driver, hooks)));
         clickGo(*form);
 
         // Connect, open, 3 rows and the end, close and disconnect.
@@ -319,7 +319,7 @@ private slots:
         const QString expected = runDriverText(driver, 30);
         QCOMPARE(expected.isEmpty(), failingPack < 0);  // no line after a failed connect
 
-        TForm1 form(Settings{}, loaderFor(driver));
+        MainWindow form(Settings{}, loaderFor(driver));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         struct AtBox {
@@ -330,7 +330,7 @@ private slots:
         } atBox{};
         ModalBoxCloser closer([&] {
             atBox = {paneText(form), QApplication::overrideCursor() != nullptr,
-                     control<QPushButton>(form, "btnGo").isEnabled(), progressShown(form)};
+                     control<QPushButton>(form, "goButton").isEnabled(), progressShown(form)};
         });
         clickGo(form);
 
@@ -359,5 +359,5 @@ private slots:
 
 }  // namespace quarnel::testing
 
-QTEST_MAIN(quarnel::testing::MainFormRunTest)
-#include "MainFormRunTest.moc"
+QTEST_MAIN(quarnel::testing::MainWindowRunTest)
+#include "MainWindowRunTest.moc"

@@ -11,7 +11,7 @@
 namespace quarnel::testing {
 namespace {
 
-using ScanPackHitsTest = PackScanTest<HitTableFamily>;
+using HitTableScanTest = PackScanTest<HitTableFamily>;
 using Locations = HitTableFamily::Locations;
 constexpr int pack = HitTableFamily::pack;
 
@@ -37,7 +37,7 @@ TEST(HitTablePackId, VisitsEveryPackOnceTeamByTeam)
     EXPECT_EQ(*seen.rbegin(), 59);
 }
 
-TEST_F(ScanPackHitsTest, LoopIndexChoosesThePackItsQueryTallyRowAndLineHead)
+TEST_F(HitTableScanTest, LoopIndexChoosesThePackItsQueryTallyRowAndLineHead)
 {
     struct Case {
         int loopIndex;
@@ -62,7 +62,7 @@ TEST_F(ScanPackHitsTest, LoopIndexChoosesThePackItsQueryTallyRowAndLineHead)
     }
 }
 
-TEST_F(ScanPackHitsTest, LocationCountsAreAddedAsStored)
+TEST_F(HitTableScanTest, LocationCountsAreAddedAsStored)
 {
     struct Case {
         const char* name;
@@ -92,7 +92,7 @@ TEST_F(ScanPackHitsTest, LocationCountsAreAddedAsStored)
     }
 }
 
-TEST_F(ScanPackHitsTest, NegativeCountsLowerTheTotalAndCanEmptyALocation)
+TEST_F(HitTableScanTest, NegativeCountsLowerTheTotalAndCanEmptyALocation)
 {
     view.thresholdValue = 10;
     // Back: +3 then -3 reads as no hits; the total is 12 + 3 - 3.
@@ -106,7 +106,7 @@ TEST_F(ScanPackHitsTest, NegativeCountsLowerTheTotalAndCanEmptyALocation)
 }
 
 // Lines and the summary name a pack by team and number.
-TEST_F(ScanPackHitsTest, PackLabelsAreLeftAlone)
+TEST_F(HitTableScanTest, PackLabelsAreLeftAlone)
 {
     labels[pack] = "kept";
     setRows({});
@@ -120,7 +120,7 @@ TEST_F(ScanPackHitsTest, PackLabelsAreLeftAlone)
 
 // A count as stored can overflow the game's counter or its total before
 // the tally is added to.
-TEST_F(ScanPackHitsTest, StoredCountsCanOverflowTheGamesCounters)
+TEST_F(HitTableScanTest, StoredCountsCanOverflowTheGamesCounters)
 {
     constexpr std::int32_t max = INT32_MAX;
     const std::string maxText = std::to_string(max);

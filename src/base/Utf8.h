@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace quarnel::gamedb {
+namespace quarnel {
 
 // U+FFFD, what stands for a byte or character that may not be shown.
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
@@ -58,4 +58,4 @@ constexpr Utf8Char decodeUtf8(std::string_view text, std::size_t at)
     return {codePoint, length, true};
 }
 
-}  // namespace quarnel::gamedb
+}  // namespace quarnel

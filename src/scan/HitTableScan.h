@@ -28,6 +28,6 @@ std::string packHitsSql(int packId, std::string_view startFilter = {});
 // it runs no query and writes only the empty line. On an error the query
 // is left open and the pack's empty line is not written; what was added
 // and written stays.
-void ScanPackHits(int loopIndex, const ScanContext& run);
+void scanPackHits(int loopIndex, const ScanContext& run);
 
 }  // namespace quarnel

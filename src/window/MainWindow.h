@@ -37,43 +37,43 @@
 #include "scan/UserLocale.h"
 
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
 namespace quarnel {
 
 class WindowFindings;
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
     // Runs connect through the vendors' client libraries.
-    explicit TForm1(Settings settings, QWidget* parent = nullptr);
+    explicit MainWindow(Settings settings, QWidget* parent = nullptr);
     // Runs connect through `loader`'s drivers (tests).
-    TForm1(Settings settings, gamedb::DriverLoader loader, QWidget* parent = nullptr);
-    ~TForm1() override;
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
+    MainWindow(Settings settings, gamedb::DriverLoader loader, QWidget* parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     // What a run reads of the window, as the window holds it now.
     std::string hostText() const;
     std::string protocolText() const;
     std::int32_t threshold() const;
-    bool stopRequested() const { return StopRequested; }
+    bool stopRequested() const { return stopRequested_; }
 
 public slots:
     // One whole run; returns when it is over. An error that ends it is shown
     // in the error box after the clean-up, unless the operator ended the run
     // at once.
-    void btnGoClick();
+    void startRun();
     // Between runs: sets the stop request, nothing else. During a run: the
     // first press asks the run to stop at the end of the game being read, a
     // second one ends it now.
-    void btnStopClick();
+    void requestStop();
     // Fills the protocol list from the protocol table and selects its first
     // entry; run once when the window is created.
-    void FormCreate();
+    void fillProtocols();
 
 protected:
     // A close during a run is put off until the run has ended; a second one
@@ -103,14 +103,14 @@ private:
     void showStatus(const QString& text);
     void fitStatus();
 
-    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<Ui::MainWindow> ui_;
     UserLocale locale_;
     // The run's findings, the sensor map and Save…; made before the driver
     // takes the settings.
     std::unique_ptr<WindowFindings> findings_;
     // Used, and destroyed, on the run thread only; interrupt() from here.
     std::unique_ptr<RunDriver> driver_;
-    bool StopRequested = false;
+    bool stopRequested_ = false;
 
     RunChannel channel_;
     bool running_ = false;

@@ -1,4 +1,4 @@
-#include "ScanPackEvents.h"
+#include "EventLogScan.h"
 
 #include <array>
 
@@ -36,7 +36,7 @@ std::string packEventsSql(int packId, std::string_view startFilter)
     return sql;
 }
 
-void ScanPackEvents(int packId, const ScanContext& run)
+void scanPackEvents(int packId, const ScanContext& run)
 {
     // Its label is not needed either: a pack without hits has no summary row.
     if (skippedAfterStop(run))

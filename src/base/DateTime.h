@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace quarnel::gamedb {
+namespace quarnel {
 
 struct DateTime {
     int year = 1899;
@@ -25,4 +25,4 @@ int weekday(const DateTime& value);
 // Day of the year, 0 = 1 January.
 int dayOfYear(const DateTime& value);
 
-}  // namespace quarnel::gamedb
+}  // namespace quarnel

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarnel::gamedb {
+namespace quarnel {
 
 // 'text' in single quotes; control characters and DEL as \n, \r, \t or \xNN,
 // C1 controls (U+0080 to U+009F) and the line and paragraph separators
@@ -16,4 +16,4 @@ namespace quarnel::gamedb {
 // closing quote.
 std::string quoted(std::string_view text, std::size_t limit = 80);
 
-}  // namespace quarnel::gamedb
+}  // namespace quarnel

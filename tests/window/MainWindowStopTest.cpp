@@ -10,12 +10,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "MainFormTestSupport.h"
-#include "window/MainForm.h"
+#include "MainWindowTestSupport.h"
+#include "window/MainWindow.h"
 
 namespace quarnel::testing {
 
-class MainFormStopTest : public QObject {
+class MainWindowStopTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -36,10 +36,10 @@ private slots:
         QFETCH(int, lastPack);
         QFETCH(QString, lastGame);
         auto driver = makeArena([](int) { return 3; });
-        std::unique_ptr<TForm1> form;
+        std::unique_ptr<MainWindow> form;
         const auto pressStop = [&form] {
             onWindowThread(*form, [&form] {
-                QTest::mouseClick(&control<QPushButton>(*form, "btnStop"), Qt::LeftButton);
+                QTest::mouseClick(&control<QPushButton>(*form, "stopButton"), Qt::LeftButton);
             });
             outlastEventInterval();
         };
@@ -52,7 +52,7 @@ private slots:
             if (found && ++row == stopRow)
                 pressStop();
         };
-        form = std::make_unique<TForm1>(Settings{}, loaderFor(watchFetches(driver, hooks)));
+        form = std::make_unique<MainWindow>(Settings{}, loaderFor(watchFetches(driver, hooks)));
         clickGo(*form);
         // Only the packs up to the stop ran their queries.
         QCOMPARE(driver->queriesRun.size(), std::size_t(lastPack + 1));
@@ -65,7 +65,7 @@ private slots:
         QVERIFY(!pane.contains(QStringLiteral("Pack %1: game").arg(lastPack + 1)));
         // The last pack's empty line, one for each later pack, the summary's own.
         QVERIFY(pane.contains("no hits on the back." + QString(62 - lastPack, u'\n') + " Pack"));
-        QVERIFY(control<QPushButton>(*form, "btnGo").isEnabled());
+        QVERIFY(control<QPushButton>(*form, "goButton").isEnabled());
         // Until the next Go, the run is told from a whole one.
         QCOMPARE(progressShown(*form),
                  QStringLiteral("Stopped in pack %1 of 60 [%1/60]").arg(lastPack + 1));
@@ -77,20 +77,20 @@ private slots:
         constexpr long closeRow = 100;
         bool hiddenDuringRun = false;
         QString progressAfterClose;
-        std::unique_ptr<TForm1> formOwner;
-        formOwner = std::make_unique<TForm1>(
+        std::unique_ptr<MainWindow> formOwner;
+        formOwner = std::make_unique<MainWindow>(
             Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
-                TForm1& form = *formOwner;
+                MainWindow& form = *formOwner;
                 onWindowThread(form, [&] {
                     if (row == closeRow)
                         form.close();
                     if (row == closeRow + 1)
-                        progressAfterClose = control<QLabel>(form, "Label4").text();
+                        progressAfterClose = control<QLabel>(form, "statusLabel").text();
                     if (row > closeRow && !form.isVisible())
                         hiddenDuringRun = true;
                 });
             })));
-        TForm1& form = *formOwner;
+        MainWindow& form = *formOwner;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -149,7 +149,7 @@ private slots:
         // Each pack: 62 rows and the fetch that finds the end. The 40th row
         // of pack 2 is its second game's 9th.
         const long frozenFetch = 2 * (2 * 31 + 1) + frozenFetchOfPack;
-        std::unique_ptr<TForm1> form;
+        std::unique_ptr<MainWindow> form;
         QString afterFirst;
         QString afterSecond;
         auto server = std::make_shared<FrozenServer>(arena, [&] {
@@ -158,18 +158,18 @@ private slots:
                     if (closing)
                         form->close();
                     else
-                        QTest::mouseClick(&control<QPushButton>(*form, "btnStop"),
+                        QTest::mouseClick(&control<QPushButton>(*form, "stopButton"),
                                           Qt::LeftButton);
                 };
                 ask();
-                afterFirst = control<QLabel>(*form, "Label4").text();
+                afterFirst = control<QLabel>(*form, "statusLabel").text();
                 ask();
-                afterSecond = control<QLabel>(*form, "Label4").text();
+                afterSecond = control<QLabel>(*form, "statusLabel").text();
             });
         });
         server->freezeConnect = whileConnecting;
         server->frozenFetch = whileConnecting ? 0 : frozenFetch;
-        form = std::make_unique<TForm1>(Settings{}, loaderFor(server));
+        form = std::make_unique<MainWindow>(Settings{}, loaderFor(server));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         ModalBoxCloser closer;
@@ -195,22 +195,22 @@ private slots:
     void secondStopDuringAnEngineStartReadsNothing()
     {
         auto arena = makeArena([](int) { return 2; });
-        std::unique_ptr<TForm1> form;
+        std::unique_ptr<MainWindow> form;
         QStringList texts;
         std::shared_ptr<FrozenServer> server;
         server = std::make_shared<FrozenServer>(arena, [&] {
             onWindowThread(*form, [&] {
                 for (int press = 0; press < 3; ++press) {
-                    QTest::mouseClick(&control<QPushButton>(*form, "btnStop"), Qt::LeftButton);
-                    texts << control<QLabel>(*form, "Label4").text();
+                    QTest::mouseClick(&control<QPushButton>(*form, "stopButton"), Qt::LeftButton);
+                    texts << control<QLabel>(*form, "statusLabel").text();
                 }
             });
             server->release();  // the engine has started
         });
         server->freezeConnect = true;
         server->cancellableConnect = false;
-        form = std::make_unique<TForm1>(Settings{}, loaderFor(server));
-        auto& protocol = control<QComboBox>(*form, "Protocol");
+        form = std::make_unique<MainWindow>(Settings{}, loaderFor(server));
+        auto& protocol = control<QComboBox>(*form, "protocolBox");
         protocol.setCurrentIndex(protocol.findText("mysqld-5"));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -249,5 +249,5 @@ private slots:
 
 }  // namespace quarnel::testing
 
-QTEST_MAIN(quarnel::testing::MainFormStopTest)
-#include "MainFormStopTest.moc"
+QTEST_MAIN(quarnel::testing::MainWindowStopTest)
+#include "MainWindowStopTest.moc"

@@ -18,11 +18,11 @@
 #include "WindowTestSupport.h"
 #include "run/Settings.h"
 #include "support/TestServer.h"
-#include "window/MainForm.h"
+#include "window/MainWindow.h"
 
 namespace quarnel::testing {
 
-class MainFormServerTest : public QObject {
+class MainWindowServerTest : public QObject {
     Q_OBJECT
 
 private:
@@ -62,29 +62,29 @@ private slots:
     void paneEqualsTheHeadlessReport()
     {
         const QString settingsFile = writeSettings("good.conf", "tulipcar");
-        TForm1 form(loadSettings(settingsFile));
-        auto& threshold = *form.findChild<QSpinBox*>("Threshold");
+        MainWindow form(loadSettings(settingsFile));
+        auto& threshold = *form.findChild<QSpinBox*>("thresholdField");
         QString expected;
         for (const int value : {30, 1, 30}) {
             threshold.setValue(value);
-            QTest::mouseClick(form.findChild<QPushButton*>("btnGo"), Qt::LeftButton);
+            QTest::mouseClick(form.findChild<QPushButton*>("goButton"), Qt::LeftButton);
             expected += headlessReport(settingsFile, value);
         }
         QVERIFY(expected.contains("hits on the whole pack, but no hits on the"));
-        QCOMPARE(form.findChild<QPlainTextEdit*>("Memo1")->toPlainText(), expected);
+        QCOMPARE(form.findChild<QPlainTextEdit*>("outputPane")->toPlainText(), expected);
     }
 
     void refusedLoginShowsTheErrorBoxAndNoLine()
     {
-        TForm1 form(loadSettings(writeSettings("bad.conf", "wrong")));
+        MainWindow form(loadSettings(writeSettings("bad.conf", "wrong")));
         ModalBoxCloser closer;
-        QTest::mouseClick(form.findChild<QPushButton*>("btnGo"), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QPushButton*>("goButton"), Qt::LeftButton);
         QCOMPARE(closer.boxes.size(), std::size_t(1));
         QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
         QVERIFY2(closer.boxes[0].text.contains("root"), qPrintable(closer.boxes[0].text));
         QVERIFY(!closer.boxes[0].text.contains("wrong"));
-        QCOMPARE(form.findChild<QPlainTextEdit*>("Memo1")->toPlainText(), QString());
-        QVERIFY(form.findChild<QPushButton*>("btnGo")->isEnabled());
+        QCOMPARE(form.findChild<QPlainTextEdit*>("outputPane")->toPlainText(), QString());
+        QVERIFY(form.findChild<QPushButton*>("goButton")->isEnabled());
     }
     // The server stops answering while pack 1's million rows stream in;
     // the first Stop waits for the game being read, the second interrupts
@@ -95,13 +95,13 @@ private slots:
             QSKIP("needs a server of its own (QUARNEL_TEST_FREEZE)");
         const pid_t server = testServerPid();
         QVERIFY(server > 0);
-        TForm1 form(loadSettings(writeSettings("frozen.conf", "tulipcar", "qt_long_games",
+        MainWindow form(loadSettings(writeSettings("frozen.conf", "tulipcar", "qt_long_games",
                                                "[Network]\nReadTimeout=3600\n")));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto& pane = *form.findChild<QPlainTextEdit*>("Memo1");
-        auto& progress = *form.findChild<QLabel*>("Label4");
-        auto& stop = *form.findChild<QPushButton*>("btnStop");
+        auto& pane = *form.findChild<QPlainTextEdit*>("outputPane");
+        auto& progress = *form.findChild<QLabel*>("statusLabel");
+        auto& stop = *form.findChild<QPushButton*>("stopButton");
         // Frozen once pack 1's lines reach the pane; both Stops follow.
         bool frozen = false;
         QTimer watch;
@@ -122,7 +122,7 @@ private slots:
         });
         hangGuard.start(120'000);
         ModalBoxCloser closer;
-        QTest::mouseClick(form.findChild<QPushButton*>("btnGo"), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QPushButton*>("goButton"), Qt::LeftButton);
         hangGuard.stop();
         watch.stop();
         kill(server, SIGCONT);
@@ -144,5 +144,5 @@ private slots:
 
 }  // namespace quarnel::testing
 
-QTEST_MAIN(quarnel::testing::MainFormServerTest)
-#include "MainFormServerTest.moc"
+QTEST_MAIN(quarnel::testing::MainWindowServerTest)
+#include "MainWindowServerTest.moc"

@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,7 +20,7 @@
 #include "gamedb/QuickExit.h"
 #include "report/SensorStates.h"
 #include "scan/RunState.h"
-#include "ui_MainForm.h"
+#include "ui_MainWindow.h"
 
 namespace quarnel {
 
@@ -53,80 +53,80 @@ QString coverage(int lastRead)
 
 }  // namespace
 
-TForm1::TForm1(Settings settings, QWidget* parent)
-    : TForm1(std::move(settings), &gamedb::loadClientDriver, parent)
+MainWindow::MainWindow(Settings settings, QWidget* parent)
+    : MainWindow(std::move(settings), &gamedb::loadClientDriver, parent)
 {
 }
 
-TForm1::TForm1(Settings settings, gamedb::DriverLoader loader, QWidget* parent)
+MainWindow::MainWindow(Settings settings, gamedb::DriverLoader loader, QWidget* parent)
     : QWidget(parent),
-      ui(std::make_unique<Ui::TForm1>()),
+      ui_(std::make_unique<Ui::MainWindow>()),
       findings_(std::make_unique<WindowFindings>(settings.deadAfter, settings.weakBelow, locale_)),
       driver_(std::make_unique<RunDriver>(std::move(settings), locale_, std::move(loader)))
 {
     buildWindow();
-    FormCreate();
+    fillProtocols();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // Its connection may hold what a client library gave out.
     DatabaseThread::instance().call([this] { driver_.reset(); });
 }
 
-void TForm1::buildWindow()
+void MainWindow::buildWindow()
 {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setBackgroundRole(QPalette::Button);
     // Designer cannot say "fixed pitch"; fontconfig then picks a monospaced
     // fallback when Courier itself is missing.
-    QFont memoFont = ui->Memo1->font();
+    QFont memoFont = ui_->outputPane->font();
     memoFont.setFixedPitch(true);
     memoFont.setStyleHint(QFont::TypeWriter);
-    ui->Memo1->setFont(memoFont);
+    ui_->outputPane->setFont(memoFont);
     // Labels size themselves to their text, as labels do by default where the
     // layout was made: a stand-in for Tahoma is a little wider, and its text
     // must not be cut.
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label5})
+    for (QLabel* label : {ui_->hostLabel, ui_->thresholdLabel, ui_->thresholdUnitLabel, ui_->protocolLabel})
         label->resize(label->size().expandedTo(label->sizeHint()));
     // The same for the buttons of the map and Save, which their layout keeps
     // apart; the smallest window still shows them whole, with the margin
     // that the pane keeps to the window's edge.
-    QWidget& buttons = *ui->FindingsButtons;
+    QWidget& buttons = *ui_->findingsButtons;
     buttons.resize(buttons.size().expandedTo(buttons.sizeHint()));
-    ui->TopPanel->setMinimumWidth(std::max(ui->TopPanel->minimumWidth(),
+    ui_->topPanel->setMinimumWidth(std::max(ui_->topPanel->minimumWidth(),
                                            buttons.geometry().right() + 1 +
-                                               ui->MemoMargins->contentsMargins().right()));
-    ui->ProgressBar1->setRange(0, packCount);
-    ui->ProgressBar1->hide();
-    ui->Label4->hide();
-    findings_->attach(*this, *ui->TopPanel, *ui->Memo1);
+                                               ui_->outputMargins->contentsMargins().right()));
+    ui_->progressBar->setRange(0, packCount);
+    ui_->progressBar->hide();
+    ui_->statusLabel->hide();
+    findings_->attach(*this, *ui_->topPanel, *ui_->outputPane);
     placeOnScreen(*this);
 
-    connect(ui->btnGo, &QPushButton::clicked, this, &TForm1::btnGoClick);
-    connect(ui->btnStop, &QPushButton::clicked, this, &TForm1::btnStopClick);
-    connect(ui->btnSensorMap, &QPushButton::clicked, findings_.get(), &WindowFindings::showMap);
-    connect(ui->btnSave, &QPushButton::clicked, findings_.get(), &WindowFindings::saveClicked);
+    connect(ui_->goButton, &QPushButton::clicked, this, &MainWindow::startRun);
+    connect(ui_->stopButton, &QPushButton::clicked, this, &MainWindow::requestStop);
+    connect(ui_->sensorMapButton, &QPushButton::clicked, findings_.get(), &WindowFindings::showMap);
+    connect(ui_->saveButton, &QPushButton::clicked, findings_.get(), &WindowFindings::saveClicked);
     // Every change of the field's text, also one that is not yet a valid
     // value (the spin box itself signals only those), is what a run reads.
     channel_.threshold = threshold();
-    connect(ui->Threshold->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+    connect(ui_->thresholdField->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
             [this] { channel_.threshold = threshold(); });
-    connect(&channel_, &RunChannel::linesReady, this, &TForm1::flushLines);
-    connect(&channel_, &RunChannel::packStarted, this, &TForm1::showPackStarted);
+    connect(&channel_, &RunChannel::linesReady, this, &MainWindow::flushLines);
+    connect(&channel_, &RunChannel::packStarted, this, &MainWindow::showPackStarted);
     connect(&channel_, &RunChannel::runEnded, this, [this] { runEnded_ = true; });
 }
 
-void TForm1::FormCreate()
+void MainWindow::fillProtocols()
 {
-    ui->Protocol->clear();
+    ui_->protocolBox->clear();
     for (const gamedb::Protocol& protocol : gamedb::protocols)
-        ui->Protocol->addItem(QString::fromUtf8(protocol.name.data(),
+        ui_->protocolBox->addItem(QString::fromUtf8(protocol.name.data(),
                                                 static_cast<qsizetype>(protocol.name.size())));
-    ui->Protocol->setCurrentIndex(0);
+    ui_->protocolBox->setCurrentIndex(0);
 }
 
-void TForm1::btnGoClick()
+void MainWindow::startRun()
 {
     if (running_)  // Go is disabled during a run
         return;
@@ -138,14 +138,14 @@ void TForm1::btnGoClick()
         close();
 }
 
-std::exception_ptr TForm1::runAndWait()
+std::exception_ptr MainWindow::runAndWait()
 {
     // What a run does first, with no event in between: the busy state, the
     // stop request cleared, the host and protocol read.
     running_ = true;
     runEnded_ = false;
     setBusy(true);
-    StopRequested = false;
+    stopRequested_ = false;
     stopPresses_ = 0;
     endNow_ = false;
     channel_.stopRequested = false;
@@ -158,14 +158,14 @@ std::exception_ptr TForm1::runAndWait()
     packShown_ = -1;
     showProgress();
     findings_->runStarting(hostText(), runProtocol_, channel_.threshold);
-    ui->btnSave->setEnabled(false);  // until the run has a report to save
+    ui_->saveButton->setEnabled(false);  // until the run has a report to save
 
     DatabaseThread::instance().post([this, host = hostText(), protocol = runProtocol_] {
         std::exception_ptr failure;
         try {
             WindowRunView windowView(channel_, host, protocol);
             try {
-                driver_->btnGoClick(findings_->view(windowView), findings_->options());
+                driver_->run(findings_->view(windowView), findings_->options());
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -185,17 +185,17 @@ std::exception_ptr TForm1::runAndWait()
     setBusy(false);
     std::exception_ptr failure = channel_.failure();
     findings_->runEnded(failure, endNow_, channel_.packInProgress >= 0);
-    ui->btnSave->setEnabled(true);
+    ui_->saveButton->setEnabled(true);
     int packsRead = 0;
     const QString status = endStatus(failure != nullptr, packsRead);
-    ui->ProgressBar1->setValue(packsRead);
+    ui_->progressBar->setValue(packsRead);
     showStatus(status);
     running_ = false;
     // An end the operator asked for is no error of the run's.
     return endNow_ ? nullptr : failure;
 }
 
-QString TForm1::endStatus(bool failed, int& packsRead) const
+QString MainWindow::endStatus(bool failed, int& packsRead) const
 {
     // Where reading ended: where a Stop was taken, or where the end or the
     // error came; and how far the summary goes, which may be a pack less
@@ -220,7 +220,7 @@ QString TForm1::endStatus(bool failed, int& packsRead) const
            coverage(lastRead);
 }
 
-QString TForm1::finishedText() const
+QString MainWindow::finishedText() const
 {
     int dead = 0;
     int weak = 0;
@@ -245,9 +245,9 @@ QString TForm1::finishedText() const
     return text;
 }
 
-void TForm1::btnStopClick()
+void MainWindow::requestStop()
 {
-    StopRequested = true;
+    stopRequested_ = true;
     channel_.stopRequested = true;
     if (!running_)
         return;
@@ -256,7 +256,7 @@ void TForm1::btnStopClick()
     showProgress();
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!running_) {
         QWidget::closeEvent(event);
@@ -268,7 +268,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     showProgress();
 }
 
-void TForm1::endRunNow(bool closing)
+void MainWindow::endRunNow(bool closing)
 {
     // Read on the run thread at the next pack and event point, for a connect
     // that went on regardless.
@@ -280,57 +280,57 @@ void TForm1::endRunNow(bool closing)
     driver_->interrupt();
 }
 
-bool TForm1::connectCanBeCut() const
+bool MainWindow::connectCanBeCut() const
 {
     const gamedb::Protocol* protocol = gamedb::findProtocol(runProtocol_);
     return !protocol || !protocol->embedded;
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         QWidget::keyPressEvent(event);
         return;
     }
-    if (focusWidget() == ui->btnStop)
-        ui->btnStop->click();
-    else if (ui->btnGo->isEnabled())
-        ui->btnGo->click();
+    if (focusWidget() == ui_->stopButton)
+        ui_->stopButton->click();
+    else if (ui_->goButton->isEnabled())
+        ui_->goButton->click();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     fitStatus();
 }
 
-std::string TForm1::hostText() const
+std::string MainWindow::hostText() const
 {
-    return ui->HostName->text().toStdString();
+    return ui_->hostField->text().toStdString();
 }
 
-std::string TForm1::protocolText() const
+std::string MainWindow::protocolText() const
 {
-    return ui->Protocol->currentText().toStdString();
+    return ui_->protocolBox->currentText().toStdString();
 }
 
-std::int32_t TForm1::threshold() const
+std::int32_t MainWindow::threshold() const
 {
-    return ui->Threshold->typedValue();
+    return ui_->thresholdField->typedValue();
 }
 
-void TForm1::setBusy(bool busy)
+void MainWindow::setBusy(bool busy)
 {
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        ui->btnGo->setEnabled(false);
+        ui_->goButton->setEnabled(false);
     } else {
         QApplication::restoreOverrideCursor();
-        ui->btnGo->setEnabled(true);
+        ui_->goButton->setEnabled(true);
     }
 }
 
-void TForm1::showPackStarted(int loopIndex)
+void MainWindow::showPackStarted(int loopIndex)
 {
     if (!running_)
         return;
@@ -338,7 +338,7 @@ void TForm1::showPackStarted(int loopIndex)
     showProgress();
 }
 
-void TForm1::showProgress()
+void MainWindow::showProgress()
 {
     if (!running_)
         return;
@@ -350,35 +350,35 @@ void TForm1::showProgress()
                    : QStringLiteral("Ending now…");
     else if (closeRequests_ > 0)
         text = QStringLiteral("Closing when the run has ended… close again to end now");
-    else if (StopRequested && !connecting)
+    else if (stopRequested_ && !connecting)
         text = QStringLiteral("Stopping after this game… press Stop again to end now");
-    else if (StopRequested && connectCanBeCut())
+    else if (stopRequested_ && connectCanBeCut())
         text = QStringLiteral("Stopping after the first game once connected… press Stop again "
                               "to end now");
-    else if (StopRequested)
+    else if (stopRequested_)
         text = QStringLiteral("Stopping after the first game once the engine has started… "
                               "press Stop again to read nothing");
     else if (connecting)
         text = QStringLiteral("Connecting…");
     else
         text = QStringLiteral("Pack %1 of %2").arg(packShown_ + 1).arg(packCount);
-    ui->ProgressBar1->setValue(packShown_ + 1);
+    ui_->progressBar->setValue(packShown_ + 1);
     showStatus(text);
 }
 
-void TForm1::showStatus(const QString& text)
+void MainWindow::showStatus(const QString& text)
 {
     statusText_ = text;
-    ui->ProgressBar1->setVisible(!text.isEmpty());
-    ui->Label4->setVisible(!text.isEmpty());
+    ui_->progressBar->setVisible(!text.isEmpty());
+    ui_->statusLabel->setVisible(!text.isEmpty());
     fitStatus();
 }
 
-void TForm1::fitStatus()
+void MainWindow::fitStatus()
 {
     // The text may use the window's width right of its place, on two lines;
     // what does not fit is elided, and the whole text is the tooltip.
-    QLabel& label = *ui->Label4;
+    QLabel& label = *ui_->statusLabel;
     const int width = std::max(0, this->width() - label.x() - 8);
     label.resize(width, label.height());
     const QFontMetrics metrics = label.fontMetrics();
@@ -398,10 +398,10 @@ void TForm1::fitStatus()
     label.setToolTip(shown == statusText_ ? QString() : statusText_);
 }
 
-void TForm1::flushLines()
+void MainWindow::flushLines()
 {
     const QString lines = channel_.takeLines();
-    ui->Memo1->appendLines(lines);
+    ui_->outputPane->appendLines(lines);
     findings_->linesShown(lines);
 }
 

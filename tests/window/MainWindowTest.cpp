@@ -2,7 +2,7 @@
 // places of its controls and its first place on the screen, the labels that
 // name the fields, the shipped icon, and the keyboard (Tab, Return and
 // Enter, the mnemonics). Runs, Stop and the pane's text have test files of
-// their own (MainFormRunTest, MainFormStopTest, MainFormTextTest).
+// their own (MainWindowRunTest, MainWindowStopTest, MainWindowTextTest).
 
 #include <QAccessible>
 #include <QComboBox>
@@ -16,9 +16,9 @@
 #include <QTest>
 #include <QWindow>
 
-#include "MainFormTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "gamedb/Protocols.h"
-#include "window/MainForm.h"
+#include "window/MainWindow.h"
 #include "window/WindowPlacement.h"
 
 namespace quarnel::testing {
@@ -35,16 +35,16 @@ QString shownText(const QLabel& label)
 
 }  // namespace
 
-class MainFormTest : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void freshWindowShowsTheDefaults()
     {
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         QCOMPARE(form.windowTitle(), QStringLiteral("Quarnel"));
-        QCOMPARE(control<QLineEdit>(form, "HostName").text(), QStringLiteral("localhost"));
-        auto& protocol = control<QComboBox>(form, "Protocol");
+        QCOMPARE(control<QLineEdit>(form, "hostField").text(), QStringLiteral("localhost"));
+        auto& protocol = control<QComboBox>(form, "protocolBox");
         QCOMPARE(protocol.currentText(), QStringLiteral("mysql"));
         QStringList entries;
         for (int i = 0; i < protocol.count(); ++i)
@@ -55,21 +55,21 @@ private slots:
         QCOMPARE(entries, table);
         QVERIFY(!protocol.isEditable());
         QCOMPARE(protocol.maxVisibleItems(), 20);
-        auto& threshold = control<QSpinBox>(form, "Threshold");
+        auto& threshold = control<QSpinBox>(form, "thresholdField");
         QCOMPARE(threshold.text(), QStringLiteral("30"));
         QCOMPARE(form.threshold(), 30);
         QCOMPARE(paneText(form), QString());
-        QVERIFY(control<QPushButton>(form, "btnGo").isEnabled());
-        QVERIFY(control<QPushButton>(form, "btnStop").isEnabled());
+        QVERIFY(control<QPushButton>(form, "goButton").isEnabled());
+        QVERIFY(control<QPushButton>(form, "stopButton").isEnabled());
         QVERIFY(!form.stopRequested());
         // The mnemonic's '&' only underlines its letter.
-        QCOMPARE(shownText(control<QLabel>(form, "Label1")), QStringLiteral("Database machine:"));
-        QCOMPARE(shownText(control<QLabel>(form, "Label5")), QStringLiteral("Protocol:"));
-        QCOMPARE(shownText(control<QLabel>(form, "Label2")),
+        QCOMPARE(shownText(control<QLabel>(form, "hostLabel")), QStringLiteral("Database machine:"));
+        QCOMPARE(shownText(control<QLabel>(form, "protocolLabel")), QStringLiteral("Protocol:"));
+        QCOMPARE(shownText(control<QLabel>(form, "thresholdLabel")),
                  QStringLiteral("Pack must have been hit at least "));
-        QCOMPARE(shownText(control<QLabel>(form, "Label3")), QStringLiteral("times to count."));
+        QCOMPARE(shownText(control<QLabel>(form, "thresholdUnitLabel")), QStringLiteral("times to count."));
 
-        const QFont memoFont = control<QPlainTextEdit>(form, "Memo1").font();
+        const QFont memoFont = control<QPlainTextEdit>(form, "outputPane").font();
         QCOMPARE(memoFont.family(), QStringLiteral("Courier"));
         QCOMPARE(memoFont.pointSize(), 8);
         QVERIFY(memoFont.fixedPitch());
@@ -79,10 +79,10 @@ private slots:
 
     void tabVisitsTheFieldsInOrder()
     {
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        control<QLineEdit>(form, "HostName").setFocus();
+        control<QLineEdit>(form, "hostField").setFocus();
         // The spin box's inner line edit holds the focus for it.
         auto focused = [] {
             QWidget* widget = QApplication::focusWidget();
@@ -95,24 +95,24 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << focused();
         }
-        QCOMPARE(visited, QStringList({"HostName", "Protocol", "Threshold", "btnGo", "btnStop",
-                                       "Memo1", "HostName"}));
+        QCOMPARE(visited, QStringList({"hostField", "protocolBox", "thresholdField", "goButton", "stopButton",
+                                       "outputPane", "hostField"}));
     }
 
-    // Places at 96 dpi; only Memo1 follows the window's size. Labels keep
+    // Places at 96 dpi; only outputPane follows the window's size. Labels keep
     // their top left corner and grow with a wider stand-in font, never
     // cutting their text.
     void memoFollowsTheWindowAndTheRestStays()
     {
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const std::vector<std::pair<const char*, QRect>> places = {
-            {"Label1", {72, 11, 92, 13}},  {"HostName", {176, 8, 121, 21}},
-            {"Label5", {320, 11, 43, 13}}, {"Protocol", {368, 8, 145, 21}},
-            {"Label2", {8, 43, 159, 13}},  {"Threshold", {176, 40, 59, 22}},
-            {"Label3", {236, 43, 72, 13}}, {"btnGo", {176, 72, 57, 25}},
-            {"btnStop", {240, 72, 57, 25}},
+            {"hostLabel", {72, 11, 92, 13}},  {"hostField", {176, 8, 121, 21}},
+            {"protocolLabel", {320, 11, 43, 13}}, {"protocolBox", {368, 8, 145, 21}},
+            {"thresholdLabel", {8, 43, 159, 13}},  {"thresholdField", {176, 40, 59, 22}},
+            {"thresholdUnitLabel", {236, 43, 72, 13}}, {"goButton", {176, 72, 57, 25}},
+            {"stopButton", {240, 72, 57, 25}},
         };
         auto placeOf = [&form](QWidget& widget) {
             return QRect(widget.mapTo(&form, QPoint(0, 0)), widget.size());
@@ -129,7 +129,7 @@ private slots:
                     QCOMPARE(placeOf(widget), place);
                 }
             }
-            QCOMPARE(placeOf(control<QWidget>(form, "Memo1")),
+            QCOMPARE(placeOf(control<QWidget>(form, "outputPane")),
                      QRect(QPoint(8, 104), QSize(1000, 527) + grow));
         }
     }
@@ -147,17 +147,17 @@ private slots:
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("field");
-        QTest::newRow("host") << "Label1" << "HostName";
-        QTest::newRow("protocol") << "Label5" << "Protocol";
-        QTest::newRow("before the threshold") << "Label2" << "Threshold";
-        QTest::newRow("after the threshold") << "Label3" << "Threshold";
+        QTest::newRow("host") << "hostLabel" << "hostField";
+        QTest::newRow("protocol") << "protocolLabel" << "protocolBox";
+        QTest::newRow("before the threshold") << "thresholdLabel" << "thresholdField";
+        QTest::newRow("after the threshold") << "thresholdUnitLabel" << "thresholdField";
     }
 
     void labelsNameTheirFields()
     {
         QFETCH(QString, label);
         QFETCH(QString, field);
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         auto& labelWidget = control<QLabel>(form, qPrintable(label));
         QWidget& fieldWidget = control<QWidget>(form, qPrintable(field));
         QCOMPARE(labelWidget.buddy(), &fieldWidget);
@@ -173,7 +173,7 @@ private slots:
     // few lines; the first size fits the screen, frame included.
     void smallestWindowKeepsEveryControl()
     {
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         const QRect available = form.screen()->availableGeometry();
         QVERIFY2(available.contains(QRect(form.pos(), form.size().grownBy(usualFrame))),
                  qPrintable(QStringLiteral("%1,%2 %3x%4")
@@ -192,14 +192,14 @@ private slots:
                 QVERIFY2(form.rect().contains(place), qPrintable(child->objectName()));
             }
         }
-        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        auto& pane = control<QPlainTextEdit>(form, "outputPane");
         QVERIFY(pane.viewport()->height() >= 3 * pane.fontMetrics().lineSpacing());
     }
 
     // Once the window is framed, its frame is the first size, centred.
     void firstPlaceIsRefittedToTheRealFrame()
     {
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // Generous: a loaded machine's window manager may take its time.
@@ -251,16 +251,16 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("runs");
         QTest::addColumn<bool>("stopped");
-        QTest::newRow("host, Return") << "HostName" << int(Qt::Key_Return) << 1 << false;
-        QTest::newRow("host, Enter") << "HostName" << int(Qt::Key_Enter) << 1 << false;
-        QTest::newRow("protocol, Return") << "Protocol" << int(Qt::Key_Return) << 1 << false;
-        QTest::newRow("threshold, Return") << "Threshold" << int(Qt::Key_Return) << 1 << false;
-        QTest::newRow("threshold, Enter") << "Threshold" << int(Qt::Key_Enter) << 1 << false;
-        QTest::newRow("Go, Return") << "btnGo" << int(Qt::Key_Return) << 1 << false;
-        QTest::newRow("Go, Enter") << "btnGo" << int(Qt::Key_Enter) << 1 << false;
-        QTest::newRow("Stop, Return") << "btnStop" << int(Qt::Key_Return) << 0 << true;
-        QTest::newRow("Stop, Enter") << "btnStop" << int(Qt::Key_Enter) << 0 << true;
-        QTest::newRow("pane, Return") << "Memo1" << int(Qt::Key_Return) << 0 << false;
+        QTest::newRow("host, Return") << "hostField" << int(Qt::Key_Return) << 1 << false;
+        QTest::newRow("host, Enter") << "hostField" << int(Qt::Key_Enter) << 1 << false;
+        QTest::newRow("protocol, Return") << "protocolBox" << int(Qt::Key_Return) << 1 << false;
+        QTest::newRow("threshold, Return") << "thresholdField" << int(Qt::Key_Return) << 1 << false;
+        QTest::newRow("threshold, Enter") << "thresholdField" << int(Qt::Key_Enter) << 1 << false;
+        QTest::newRow("Go, Return") << "goButton" << int(Qt::Key_Return) << 1 << false;
+        QTest::newRow("Go, Enter") << "goButton" << int(Qt::Key_Enter) << 1 << false;
+        QTest::newRow("Stop, Return") << "stopButton" << int(Qt::Key_Return) << 0 << true;
+        QTest::newRow("Stop, Enter") << "stopButton" << int(Qt::Key_Enter) << 0 << true;
+        QTest::newRow("pane, Return") << "outputPane" << int(Qt::Key_Return) << 0 << false;
     }
 
     void returnPressesTheButton()
@@ -270,7 +270,7 @@ private slots:
         QFETCH(int, runs);
         QFETCH(bool, stopped);
         auto driver = makeArena([](int) { return 0; });
-        TForm1 form(Settings{}, loaderFor(driver));
+        MainWindow form(Settings{}, loaderFor(driver));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QWidget& target = control<QWidget>(form, qPrintable(focus));
@@ -289,19 +289,19 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("field");
-        QTest::newRow("Alt+D") << int(Qt::Key_D) << "HostName";
-        QTest::newRow("Alt+P") << int(Qt::Key_P) << "Protocol";
-        QTest::newRow("Alt+H") << int(Qt::Key_H) << "Threshold";
+        QTest::newRow("Alt+D") << int(Qt::Key_D) << "hostField";
+        QTest::newRow("Alt+P") << int(Qt::Key_P) << "protocolBox";
+        QTest::newRow("Alt+H") << int(Qt::Key_H) << "thresholdField";
     }
 
     void mnemonicsReachTheFields()
     {
         QFETCH(int, key);
         QFETCH(QString, field);
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        control<QPushButton>(form, "btnStop").setFocus();
+        control<QPushButton>(form, "stopButton").setFocus();
         QTest::keyClick(&form, Qt::Key(key), Qt::AltModifier);
         QWidget* focused = QApplication::focusWidget();
         QWidget& expected = control<QWidget>(form, qPrintable(field));
@@ -312,5 +312,5 @@ private slots:
 
 }  // namespace quarnel::testing
 
-QTEST_MAIN(quarnel::testing::MainFormTest)
-#include "MainFormTest.moc"
+QTEST_MAIN(quarnel::testing::MainWindowTest)
+#include "MainWindowTest.moc"

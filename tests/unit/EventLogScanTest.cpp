@@ -8,7 +8,7 @@
 namespace quarnel::testing {
 namespace {
 
-using ScanPackEventsTest = PackScanTest<EventLogFamily>;
+using EventLogScanTest = PackScanTest<EventLogFamily>;
 constexpr int pack = EventLogFamily::pack;
 
 TEST(PackEventsSql, IsTheQueryOfThePack)
@@ -21,7 +21,7 @@ TEST(PackEventsSql, IsTheQueryOfThePack)
     EXPECT_TRUE(packEventsSql(59).ends_with("WHERE Player_ID = 59 ORDER BY E.Game_ID"));
 }
 
-TEST_F(ScanPackEventsTest, LabelIsTheDescriptionAndEmptyForAPackWithoutRows)
+TEST_F(EventLogScanTest, LabelIsTheDescriptionAndEmptyForAPackWithoutRows)
 {
     setRows(hits(7, 31));
     scan();
@@ -33,7 +33,7 @@ TEST_F(ScanPackEventsTest, LabelIsTheDescriptionAndEmptyForAPackWithoutRows)
     EXPECT_EQ(labels[pack], "");
 }
 
-TEST_F(ScanPackEventsTest, NullDescriptionGivesAnEmptyLabelAndLineHead)
+TEST_F(EventLogScanTest, NullDescriptionGivesAnEmptyLabelAndLineHead)
 {
     view.thresholdValue = 0;
     family.description = std::nullopt;
@@ -45,7 +45,7 @@ TEST_F(ScanPackEventsTest, NullDescriptionGivesAnEmptyLabelAndLineHead)
 }
 
 // One row is one line, and nothing in a description can drive a terminal.
-TEST_F(ScanPackEventsTest, ControlCharactersOfADescriptionShowAsReplacementCharacters)
+TEST_F(EventLogScanTest, ControlCharactersOfADescriptionShowAsReplacementCharacters)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"Red\x1b[2J", "Red\uFFFD[2J"},
@@ -64,7 +64,7 @@ TEST_F(ScanPackEventsTest, ControlCharactersOfADescriptionShowAsReplacementChara
     }
 }
 
-TEST_F(ScanPackEventsTest, ZonesFourAndFiveAreNeverReported)
+TEST_F(EventLogScanTest, ZonesFourAndFiveAreNeverReported)
 {
     view.thresholdValue = 5;
     setRows(hits(1, 2, 0) + hits(1, 2, 1) + hits(1, 2, 2) + hits(1, 2, 3) + hits(1, 2, 6));
@@ -82,7 +82,7 @@ TEST_F(ScanPackEventsTest, ZonesFourAndFiveAreNeverReported)
             << view.lines[i];
 }
 
-TEST_F(ScanPackEventsTest, OnlyEventTypes14To27CountAsHitsOnTypeMod7)
+TEST_F(EventLogScanTest, OnlyEventTypes14To27CountAsHitsOnTypeMod7)
 {
     Rows rows;
     for (const Cell& type : {Cell("13"), Cell("28"), Cell("-14"), Cell(std::nullopt), Cell("0"),

@@ -15,8 +15,8 @@
 #include <chrono>
 #include <thread>
 
-#include "MainFormTestSupport.h"
-#include "window/MainForm.h"
+#include "MainWindowTestSupport.h"
+#include "window/MainWindow.h"
 
 namespace quarnel::testing {
 
@@ -52,7 +52,7 @@ Q_DECLARE_METATYPE(quarnel::testing::Zoom)
 
 namespace quarnel::testing {
 
-class MainFormTextTest : public QObject {
+class MainWindowTextTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -75,10 +75,10 @@ private slots:
         QFETCH(int, runs);
         QFETCH(QString, typedAfter);
         auto driver = twoGamesButPackZero();
-        TForm1 form(Settings{}, loaderFor(driver));
+        MainWindow form(Settings{}, loaderFor(driver));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        auto& pane = control<QPlainTextEdit>(form, "outputPane");
         typeAtTheEnd(pane, typedBefore);
 
         QString afterRuns = typedBefore.isEmpty() ? QString() : typedBefore + u'\n';
@@ -117,10 +117,10 @@ private slots:
     {
         QFETCH(QList<Zoom>, actions);
         QFETCH(int, pointSize);
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        auto& pane = control<QPlainTextEdit>(form, "outputPane");
         pane.setPlainText("report");
         pane.setFocus();
         for (const Zoom action : actions) {
@@ -155,10 +155,10 @@ private slots:
     // A touchpad turns the wheel in small steps; without Ctrl it scrolls.
     void wheelZoomsInWholeNotchesWithCtrlOnly()
     {
-        TForm1 form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
+        MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        auto& pane = control<QPlainTextEdit>(form, "outputPane");
         pane.setPlainText(QString(500, u'\n'));
         pane.verticalScrollBar()->setValue(100);
 
@@ -181,17 +181,17 @@ private slots:
     void appendsLeaveTheOperatorsCaret()
     {
         auto driver = twoGamesButPackZero();
-        std::unique_ptr<TForm1> form;
+        std::unique_ptr<MainWindow> form;
         QString selectedBefore;
         QString selectedAfter;
-        form = std::make_unique<TForm1>(
+        form = std::make_unique<MainWindow>(
             Settings{}, loaderFor(steppedDriver(driver, [&](long row) {
                 // Long enough for the next event point to hand lines over.
                 if (row % 300 == 150)
                     std::this_thread::sleep_for(std::chrono::milliseconds(60));
                 if (row == 200 || row == 500 || row == 800)
                     onWindowThread(*form, [&] {
-                        auto& pane = control<QPlainTextEdit>(*form, "Memo1");
+                        auto& pane = control<QPlainTextEdit>(*form, "outputPane");
                         if (row == 200) {
                             typeAtTheEnd(pane, "laser TYP");
                         } else if (row == 500) {
@@ -224,10 +224,10 @@ private slots:
     void emptiedPaneGetsNoBlankFirstLine()
     {
         auto driver = makeArena([](int pack) { return pack == 0 ? 2 : 0; });
-        TForm1 form(Settings{}, loaderFor(driver));
+        MainWindow form(Settings{}, loaderFor(driver));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        auto& pane = control<QPlainTextEdit>(form, "Memo1");
+        auto& pane = control<QPlainTextEdit>(form, "outputPane");
         clickGo(form);
         pane.setFocus();
         QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
@@ -246,7 +246,7 @@ private slots:
             "Cannot connect to the database server on <b>arena</b> & co: Connection refused";
         auto driver = twoGamesButPackZero();
         driver->failConnectWith = message.toStdString();
-        TForm1 form(Settings{}, loaderFor(driver));
+        MainWindow form(Settings{}, loaderFor(driver));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QString shown;
@@ -280,7 +280,7 @@ private slots:
         const QString message = "Cannot connect: Connection refused";
         auto driver = twoGamesButPackZero();
         driver->failConnectWith = message.toStdString();
-        TForm1 form(Settings{}, loaderFor(driver));
+        MainWindow form(Settings{}, loaderFor(driver));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QString copiedWithNothingSelected;
@@ -333,5 +333,5 @@ private slots:
 
 }  // namespace quarnel::testing
 
-QTEST_MAIN(quarnel::testing::MainFormTextTest)
-#include "MainFormTextTest.moc"
+QTEST_MAIN(quarnel::testing::MainWindowTextTest)
+#include "MainWindowTextTest.moc"

@@ -18,6 +18,6 @@ std::string packEventsSql(int packId, std::string_view startFilter = {});
 // Scans pack `packId` (0 to 59). Once Stop is requested it runs no query and
 // writes only the empty line. On an error the query is left open and the
 // pack's empty line is not written; what was added and written stays.
-void ScanPackEvents(int packId, const ScanContext& run);
+void scanPackEvents(int packId, const ScanContext& run);
 
 }  // namespace quarnel

@@ -2,7 +2,7 @@
 
 #include "Utf8.h"
 
-namespace quarnel::gamedb {
+namespace quarnel {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::string quoted(std::string_view text, std::size_t limit)
     return out;
 }
 
-}  // namespace quarnel::gamedb
+}  // namespace quarnel
