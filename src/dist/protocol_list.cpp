@@ -26,7 +26,6 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/ReportOptions.h"
-#include "gamedb/ClientLibraries.h"
 #include "gamedb/Protocols.h"
 
 namespace {
@@ -51,9 +50,10 @@ std::string roffName(std::string_view name)
 // The Debian packages that bring the library, for the manual pages.
 std::string packagesOf(ClientLibrary library)
 {
-    std::string packages = roffName(quarnel::gamedb::clientLibraryFile(library).package);
-    if (const std::string_view engine = quarnel::gamedb::enginePackage(library); !engine.empty())
-        packages += " and " + roffName(engine);
+    const quarnel::gamedb::ClientLibraryInfo& info = quarnel::gamedb::clientLibraryInfo(library);
+    std::string packages = roffName(info.package);
+    if (!info.enginePackage.empty())
+        packages += " and " + roffName(info.enginePackage);
     return packages;
 }
 

@@ -312,7 +312,7 @@ std::string FirebirdAttachment::attachFailure(const ISC_STATUS* status) const
                       (hasCode(status, isc_unavailable) &&
                        params_.database.find(':') == std::string::npos)))
         return message + "the embedded Firebird engine is not installed: install the " +
-               std::string(enginePackage(ClientLibrary::firebirdEmbedded)) + " package." + text;
+               std::string(clientLibraryInfo(ClientLibrary::firebirdEmbedded).enginePackage) + " package." + text;
     if (isNetworkFailure(status))
         return message + "no Firebird server answered. Check " + params_.hostField +
                " and that the server is running." + text;

@@ -86,7 +86,7 @@ void checkHostName(std::string_view host, bool allowPort, std::string_view field
 void checkHost(std::string_view host, std::string_view protocol, std::string_view field)
 {
     const Protocol* entry = findProtocol(protocol);
-    if (entry && entry->embedded)
+    if (entry && entry->embedded())
         return;
     checkHostName(host, entry != nullptr, field);
 }

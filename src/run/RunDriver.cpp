@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "gamedb/ClientLibraries.h"
+#include "gamedb/Protocols.h"
 #include "report/Findings.h"
 #include "report/Summary.h"
 #include "scan/EventLogScan.h"
@@ -22,17 +23,12 @@ RunDriver::RunDriver(Settings settings, const UserLocale& locale, gamedb::Driver
 {
 }
 
-bool RunDriver::usesEventLog(const std::string& protocol)
-{
-    return protocol.find("mysql") != std::string::npos;
-}
-
 RunDescription RunDriver::describeRun(std::string protocol, std::string host,
                                       std::int32_t threshold, std::int32_t deadAfter,
                                       std::int32_t weakBelow)
 {
     RunDescription run;
-    run.eventLog = usesEventLog(protocol);
+    run.eventLog = gamedb::familyOf(protocol) == gamedb::Family::eventLog;
     run.protocol = std::move(protocol);
     run.host = std::move(host);
     run.threshold = threshold;
@@ -59,7 +55,8 @@ void RunDriver::run(RunView& view, const RunOptions& options)
     // From here the clean-up always runs; an error waits until it is done.
     std::exception_ptr failure;
     try {
-        const bool useEventLog = usesEventLog(view.protocolText());
+        const bool useEventLog =
+            gamedb::familyOf(view.protocolText()) == gamedb::Family::eventLog;
         connection_.setHostName(view.hostText());
         connection_.setHostField(settings_.hostField);
         connection_.setProtocol(view.protocolText());

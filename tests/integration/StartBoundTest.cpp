@@ -17,6 +17,7 @@
 
 #include "gamedb/Connection.h"
 #include "gamedb/FirebirdLockFolder.h"
+#include "gamedb/Protocols.h"
 #include "gamedb/ReadOnlyQuery.h"
 #include "run/RunDriver.h"
 #include "scan/EventLogScan.h"
@@ -168,7 +169,7 @@ TEST_P(StartBoundTest, ScansFindTheSameWithAndWithoutTheBound)
     const Target& target = GetParam();
     if (!target.ready)
         GTEST_SKIP() << "no test server or data: run these tests through ctest";
-    const bool eventLog = RunDriver::usesEventLog(target.protocol);
+    const bool eventLog = gamedb::familyOf(target.protocol) == gamedb::Family::eventLog;
     const bool embeddedFirebird = std::string_view(target.protocol) == "firebirdd-2.0";
     const std::string database =
         embeddedFirebird ? embeddedCopy(target.database).string() : target.database;

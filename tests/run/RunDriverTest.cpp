@@ -102,16 +102,32 @@ TEST_F(RunDriverTest, HandsTheTimeoutsOfTheSettingsToTheConnection)
     EXPECT_EQ(driver->lastParams.readTimeout, 86400);
 }
 
-TEST_F(RunDriverTest, FamilyIsChosenByASubstringOfTheProtocol)
+// The protocol table decides the family: the settings a run connects with
+// and the scan it runs. A name outside the table runs nothing.
+TEST_F(RunDriverTest, EachProtocolRunsItsFamilysScanWithItsSettings)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"mysql", true},        {"mysql-4.1", true},    {"mysql-5", true},
-        {"mysqld-4.1", true},   {"mysqld-5", true},     {"firebird-1.0", false},
-        {"firebird-2.0", false}, {"firebirdd-2.0", false}, {"interbase-6", false},
-        {"MySQL", false},
+        {"mysql-4.1", true},     {"mysqld-4.1", true},    {"firebird-1.0", false},
+        {"firebirdd-1.5", false}, {"interbase-5", false},
     };
-    for (const auto& [protocol, eventLog] : cases)
-        EXPECT_EQ(RunDriver::usesEventLog(protocol), eventLog) << protocol;
+    for (const auto& [protocol, eventLog] : cases) {
+        view.protocol = protocol;
+        driver->queriesRun.clear();
+        EXPECT_EQ(run(), "") << protocol;
+        EXPECT_EQ(driver->lastParams.database,
+                  eventLog ? Settings{}.eventLog.database : Settings{}.hitTable.database)
+            << protocol;
+        ASSERT_FALSE(driver->queriesRun.empty()) << protocol;
+        EXPECT_EQ(driver->queriesRun.back(), eventLog ? packEventsSql(59) : packHitsSql(59))
+            << protocol;
+    }
+
+    view.protocol = "MySQL";
+    view.lines.clear();
+    driver->queriesRun.clear();
+    EXPECT_EQ(run().rfind("Unknown database protocol 'MySQL': choose one of mysql, ", 0), 0u);
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_TRUE(driver->queriesRun.empty());
 }
 
 TEST_F(RunDriverTest, FailedConnectPrintsNothing)

@@ -76,7 +76,7 @@ TEST(CheckHost, ServersTakeAPortEmbeddedEnginesAnyHostAndNothingMoreGoesThrough)
         // embedded engine never reads the host, an unknown name gets no port.
         std::vector<std::pair<std::string_view, bool>> rules = {{"mysql-6", c.bare}};
         for (const Protocol& protocol : protocols)
-            rules.emplace_back(protocol.name, protocol.embedded || c.server);
+            rules.emplace_back(protocol.name, protocol.embedded() || c.server);
         for (const auto& [protocol, expected] : rules) {
             try {
                 checkHost(c.host, protocol, "--host");
