@@ -27,11 +27,11 @@
 #include "cli/ExitStatus.h"
 #include "cli/ReportOptions.h"
 #include "gamedb/Protocols.h"
+#include "scan/FamilyLayout.h"
 
 namespace {
 
 using quarnel::gamedb::ClientLibrary;
-using quarnel::gamedb::Family;
 using quarnel::gamedb::protocols;
 
 // A hyphen in a name is one the user types: roff must not make it a dash,
@@ -63,7 +63,7 @@ std::string roffItems()
     for (const auto& protocol : protocols) {
         text += ".TP\n.B " + roffName(protocol.name) + "\n";
         text += std::string(protocol.reaches) + "; reads the " +
-                (protocol.family == Family::eventLog ? "event log" : "hit table") +
+                std::string(quarnel::layoutOf(protocol.family).name) +
                 "; needs " + packagesOf(protocol.library) + ".\n";
     }
     // A template line ends after the placeholder.

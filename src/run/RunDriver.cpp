@@ -28,7 +28,7 @@ RunDescription RunDriver::describeRun(std::string protocol, std::string host,
                                       std::int32_t weakBelow)
 {
     RunDescription run;
-    run.eventLog = gamedb::familyOf(protocol) == gamedb::Family::eventLog;
+    run.family = gamedb::familyOf(protocol);
     run.protocol = std::move(protocol);
     run.host = std::move(host);
     run.threshold = threshold;
@@ -55,16 +55,15 @@ void RunDriver::run(RunView& view, const RunOptions& options)
     // From here the clean-up always runs; an error waits until it is done.
     std::exception_ptr failure;
     try {
-        const bool useEventLog =
-            gamedb::familyOf(view.protocolText()) == gamedb::Family::eventLog;
+        const gamedb::Family family = gamedb::familyOf(view.protocolText());
         connection_.setHostName(view.hostText());
         connection_.setHostField(settings_.hostField);
         connection_.setProtocol(view.protocolText());
-        const ConnectionSettings& family =
-            useEventLog ? settings_.eventLog : settings_.hitTable;
-        connection_.setDatabase(family.database);
-        connection_.setUser(family.user);
-        connection_.setPassword(family.password);
+        const ConnectionSettings& account =
+            family == gamedb::Family::eventLog ? settings_.eventLog : settings_.hitTable;
+        connection_.setDatabase(account.database);
+        connection_.setUser(account.user);
+        connection_.setPassword(account.password);
         connection_.setEmbeddedDataDir(settings_.embeddedDataDir);
         connection_.setSettingsSource(settings_.source);
         connection_.setTimeouts(settings_.connectTimeout, settings_.readTimeout);
@@ -80,10 +79,10 @@ void RunDriver::run(RunView& view, const RunOptions& options)
                 // pack starts, where a stop or an end reaches it as it
                 // reaches a scan; after a stop no query runs at all.
                 if (n == 0 && options.since && !view.stopRequested()) {
-                    startFilter = boundedStartFilterSql(query_, useEventLog, *options.since);
+                    startFilter = boundedStartFilterSql(query_, family, *options.since);
                     run.startFilter = startFilter;
                 }
-                if (useEventLog)
+                if (family == gamedb::Family::eventLog)
                     scanPackEvents(n, run);
                 else
                     scanPackHits(n, run);
@@ -94,7 +93,7 @@ void RunDriver::run(RunView& view, const RunOptions& options)
         if (options.observer)
             options.observer->scansEnded(hitTally);
         // An error here replaces the scan's.
-        appendSummary(useEventLog, hitTally, packLabels, locale_, view);
+        appendSummary(family, hitTally, packLabels, locale_, view);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -13,6 +13,7 @@
 namespace quarnel {
 namespace {
 
+using gamedb::Family;
 using testing::MemoryDriver;
 using testing::RecordingView;
 
@@ -326,25 +327,25 @@ TEST_F(RunDriverTest, StartDateBoundsThePacksByTheFirstGameFromThen)
     const DateTime since{2026, 10, 1, 14, 0, 0};
     struct Case {
         const char* name;
-        bool eventLog;
+        Family family;
         testing::Cell firstGame;
         bool stopFirst;
         std::string bound;
     };
     const Case cases[] = {
-        {"event log", true, "103", false, " AND E.Game_ID >= 103"},
-        {"hit table", false, "7", false, " AND H.Game_ID >= 7"},
-        {"no game from then", true, std::nullopt, false, ""},
-        {"an id out of range", false, "2147483648", false, ""},
-        {"stop before the packs", true, "103", true, ""},
+        {"event log", Family::eventLog, "103", false, " AND E.Game_ID >= 103"},
+        {"hit table", Family::hitTable, "7", false, " AND H.Game_ID >= 7"},
+        {"no game from then", Family::eventLog, std::nullopt, false, ""},
+        {"an id out of range", Family::hitTable, "2147483648", false, ""},
+        {"stop before the packs", Family::eventLog, "103", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         driver->queriesRun.clear();
         view.lines.clear();
-        view.protocol = c.eventLog ? "mysql" : "firebird-2.0";
-        const std::string filter = startFilterSql(c.eventLog, since);
-        driver->results[firstGameSql(c.eventLog, since)] = {{"First_Game_ID"}, {{c.firstGame}}};
+        view.protocol = c.family == Family::eventLog ? "mysql" : "firebird-2.0";
+        const std::string filter = startFilterSql(c.family, since);
+        driver->results[firstGameSql(c.family, since)] = {{"First_Game_ID"}, {{c.firstGame}}};
         for (int pack = 0; pack < packCount; ++pack) {
             const std::string bounded = filter + c.bound;
             driver->results[packEventsSql(pack, bounded)] = driver->results[packEventsSql(pack)];
@@ -366,10 +367,10 @@ TEST_F(RunDriverTest, StartDateBoundsThePacksByTheFirstGameFromThen)
             continue;
         }
         ASSERT_EQ(driver->queriesRun.size(), 61u);
-        EXPECT_EQ(driver->queriesRun[0], firstGameSql(c.eventLog, since));
+        EXPECT_EQ(driver->queriesRun[0], firstGameSql(c.family, since));
         for (int n = 0; n < packCount; ++n) {
-            const int pack = c.eventLog ? n : hitTablePackId(n);
-            EXPECT_EQ(driver->queriesRun[n + 1], c.eventLog ? packEventsSql(pack, filter + c.bound)
+            const int pack = layoutOf(c.family).packIdAt(n);
+            EXPECT_EQ(driver->queriesRun[n + 1], c.family == Family::eventLog ? packEventsSql(pack, filter + c.bound)
                                                             : packHitsSql(pack, filter + c.bound));
         }
         EXPECT_EQ(view.lines, plainLines);
