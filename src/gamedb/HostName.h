@@ -34,7 +34,4 @@ struct HostAndPort {
 };
 HostAndPort splitHost(std::string_view host);
 
-// The host as a resolver takes it: an IPv6 address without its brackets.
-std::string withoutBrackets(std::string_view host);
-
 }  // namespace quarnel::gamedb
