@@ -57,15 +57,13 @@ void RunDriver::run(RunView& view, const RunOptions& options)
     try {
         const gamedb::Family family = gamedb::familyOf(view.protocolText());
         connection_.setHostName(view.hostText());
-        connection_.setHostField(settings_.hostField);
         connection_.setProtocol(view.protocolText());
-        const ConnectionSettings& account =
-            family == gamedb::Family::eventLog ? settings_.eventLog : settings_.hitTable;
+        const ConnectionSettings& account = accountOf(settings_, family);
         connection_.setDatabase(account.database);
         connection_.setUser(account.user);
         connection_.setPassword(account.password);
         connection_.setEmbeddedDataDir(settings_.embeddedDataDir);
-        connection_.setSettingsSource(settings_.source);
+        connection_.setSources(valueSources(settings_, family));
         connection_.setTimeouts(settings_.connectTimeout, settings_.readTimeout);
         connection_.connect();
 

@@ -92,6 +92,27 @@ TEST_F(RunDriverTest, ConnectsWithTheFamilysSettingsAndTheHostAsTyped)
     EXPECT_EQ(driver->lastParams.password, "tulipcar");
 }
 
+// What the connection's messages name: where the host and each setting
+// came from.
+TEST_F(RunDriverTest, HandsWhereTheValuesCameFromToTheConnection)
+{
+    Settings settings;
+    settings.source = "/home/op/.config/Quarnel/Quarnel.conf";
+    settings.hostField = "--host";
+    RunDriver fromFile{settings, locale, testing::loaderFor(driver)};
+    EXPECT_EQ(testing::runOnce(fromFile, view), "");
+    const gamedb::ValueSources& sources = driver->lastParams.sources;
+    EXPECT_EQ(sources.hostField, "--host");
+    EXPECT_EQ(sources.settingsFile, "/home/op/.config/Quarnel/Quarnel.conf");
+    EXPECT_EQ(sources.accountGroup, "EventLogSettings");
+    EXPECT_EQ(sources.dataDirGroup, "EmbeddedMySQL");
+    EXPECT_EQ(sources.networkGroup, "Network");
+
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(driver->lastParams.sources.hostField, "the Database machine field");
+    EXPECT_EQ(driver->lastParams.sources.settingsFile, "");
+}
+
 TEST_F(RunDriverTest, HandsTheTimeoutsOfTheSettingsToTheConnection)
 {
     Settings settings;
@@ -103,8 +124,9 @@ TEST_F(RunDriverTest, HandsTheTimeoutsOfTheSettingsToTheConnection)
     EXPECT_EQ(driver->lastParams.readTimeout, 86400);
 }
 
-// The protocol table decides the family: the settings a run connects with
-// and the scan it runs. A name outside the table runs nothing.
+// The protocol table decides the family: the settings a run connects with,
+// the settings group its messages name, and the scan it runs. A name
+// outside the table runs nothing.
 TEST_F(RunDriverTest, EachProtocolRunsItsFamilysScanWithItsSettings)
 {
     const std::pair<const char*, bool> cases[] = {
@@ -117,6 +139,9 @@ TEST_F(RunDriverTest, EachProtocolRunsItsFamilysScanWithItsSettings)
         EXPECT_EQ(run(), "") << protocol;
         EXPECT_EQ(driver->lastParams.database,
                   eventLog ? Settings{}.eventLog.database : Settings{}.hitTable.database)
+            << protocol;
+        EXPECT_EQ(driver->lastParams.sources.accountGroup,
+                  eventLog ? "EventLogSettings" : "HitTableSettings")
             << protocol;
         ASSERT_FALSE(driver->queriesRun.empty()) << protocol;
         EXPECT_EQ(driver->queriesRun.back(), eventLog ? packEventsSql(59) : packHitsSql(59))

@@ -3,6 +3,7 @@
 #include "base/MessageText.h"
 #include "gamedb/Errors.h"
 #include "gamedb/HostName.h"
+#include "run/Settings.h"
 #include "gamedb/Protocols.h"
 
 namespace quarnel::gamedb {
@@ -94,7 +95,7 @@ TEST(CheckHost, ServersTakeAPortEmbeddedEnginesAnyHostAndNothingMoreGoesThrough)
     }
     // The window names its own field.
     try {
-        checkHostName("local host", true);
+        checkHostName("local host", true, windowHostField);
         ADD_FAILURE() << "accepted a blank";
     } catch (const UsageError& error) {
         EXPECT_NE(std::string(error.what()).find("correct the Database machine field"),
