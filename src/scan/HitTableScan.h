@@ -18,10 +18,10 @@ namespace quarnel {
 // ScanContext) goes before the ORDER BY.
 std::string packHitsSql(int packId, std::string_view startFilter = {});
 
-// Scans the pack of loop index `loopIndex` (0 to 59; see hitTablePackId). Once Stop is requested
-// it runs no query and writes only the empty line. On an error the query
-// is left open and the pack's empty line is not written; what was added
-// and written stays.
+// Scans the pack of loop index `loopIndex` (0 to 59; see hitTablePackId).
+// Once Stop is requested it runs no query and writes only the empty line.
+// On an error the query is left open and the pack's empty line is not
+// written; what was added and written stays.
 void scanPackHits(int loopIndex, const ScanContext& run);
 
 }  // namespace quarnel
