@@ -19,6 +19,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "scan/PackQueries.h"
+
 enum { columnCount = 7 };
 
 static ISC_STATUS_ARRAY status;
@@ -82,12 +84,8 @@ int main(int argc, char **argv)
     for (int n = 0; n < 60; ++n) {
         int pack = (n * 3) % 60 + n / 20;
         char sql[320];
-        /* Character for character the report's query text. */
-        snprintf(sql, sizeof sql,
-                 "SELECT H.Game_ID, H.Location_1, H.Location_2, H.Location_3, H.Location_4, "
-                 "H.Location_5, G.Start_Time FROM W5Hits H JOIN W5Games G ON H.Game_ID = "
-                 "G.Game_ID WHERE H.HitOn_ID = %d ORDER BY H.Game_ID",
-                 pack);
+        /* Character for character the report's query text, from its own header. */
+        snprintf(sql, sizeof sql, "%s%d%s", QUARNEL_PACK_HITS_HEAD, pack, QUARNEL_PACK_HITS_TAIL);
 
         isc_tr_handle tr = 0;
         isc_stmt_handle stmt = 0;

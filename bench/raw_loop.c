@@ -17,6 +17,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "scan/PackQueries.h"
+
 static const char *argumentOrEnvironment(int argc, char **argv, int index, const char *name)
 {
     if (index < argc)
@@ -56,14 +58,9 @@ int main(int argc, char **argv)
     long long totalHits = 0;
     for (int pack = 0; pack < 60; ++pack) {
         char sql[320];
-        /* Character for character the report's query text. */
-        int length = snprintf(sql, sizeof sql,
-                              "SELECT E.Game_ID, Player_ID, Event_Type, G.Start_Time, "
-                              "P.Description FROM vx_player_event_log E JOIN vx_game_stats G "
-                              "ON E.Game_ID = G.Game_ID JOIN vx_packs P "
-                              "ON E.Player_ID = P.Pack_ID WHERE Player_ID = %d "
-                              "ORDER BY E.Game_ID",
-                              pack);
+        /* Character for character the report's query text, from its own header. */
+        int length = snprintf(sql, sizeof sql, "%s%d%s", QUARNEL_PACK_EVENTS_HEAD, pack,
+                              QUARNEL_PACK_EVENTS_TAIL);
         if (mysql_real_query(connection, sql, (unsigned long)length) != 0)
             fail(connection, "query");
         MYSQL_RES *result = mysql_use_result(connection);

@@ -26,13 +26,12 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/ReportOptions.h"
-#include "gamedb/ClientLibraries.h"
 #include "gamedb/Protocols.h"
+#include "scan/FamilyLayout.h"
 
 namespace {
 
 using quarnel::gamedb::ClientLibrary;
-using quarnel::gamedb::Family;
 using quarnel::gamedb::protocols;
 
 // A hyphen in a name is one the user types: roff must not make it a dash,
@@ -51,9 +50,10 @@ std::string roffName(std::string_view name)
 // The Debian packages that bring the library, for the manual pages.
 std::string packagesOf(ClientLibrary library)
 {
-    std::string packages = roffName(quarnel::gamedb::clientLibraryFile(library).package);
-    if (const std::string_view engine = quarnel::gamedb::enginePackage(library); !engine.empty())
-        packages += " and " + roffName(engine);
+    const quarnel::gamedb::ClientLibraryInfo& info = quarnel::gamedb::clientLibraryInfo(library);
+    std::string packages = roffName(info.package);
+    if (!info.enginePackage.empty())
+        packages += " and " + roffName(info.enginePackage);
     return packages;
 }
 
@@ -63,7 +63,7 @@ std::string roffItems()
     for (const auto& protocol : protocols) {
         text += ".TP\n.B " + roffName(protocol.name) + "\n";
         text += std::string(protocol.reaches) + "; reads the " +
-                (protocol.family == Family::eventLog ? "event log" : "hit table") +
+                std::string(quarnel::layoutOf(protocol.family).name) +
                 "; needs " + packagesOf(protocol.library) + ".\n";
     }
     // A template line ends after the placeholder.

@@ -17,7 +17,7 @@ void Connection::connect()
 {
     if (session_)
         return;
-    checkHost(params_.hostName, params_.protocol, params_.hostField);
+    checkHost(params_.hostName, params_.protocol, params_.sources.hostField);
     // Loaded once per protocol and kept: an embedded engine cannot start twice.
     auto driver = loader_(params_.protocol);
     ConnectInterrupt interrupt;

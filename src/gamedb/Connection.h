@@ -25,15 +25,13 @@ public:
 
     void setProtocol(std::string value) { params_.protocol = std::move(value); }
     void setHostName(std::string value) { params_.hostName = std::move(value); }
-    // How messages name where the host was given (see ConnectionParams).
-    void setHostField(std::string value) { params_.hostField = std::move(value); }
     void setDatabase(std::string value) { params_.database = std::move(value); }
     void setUser(std::string value) { params_.user = std::move(value); }
     void setPassword(std::string value) { params_.password = std::move(value); }
     void setEmbeddedDataDir(std::string value) { params_.embeddedDataDir = std::move(value); }
-    // The settings file the values above came from, named in messages that
-    // send the user there; empty for the factory values.
-    void setSettingsSource(std::string value) { params_.settingsSource = std::move(value); }
+    // Where the host, the values above and the timeouts came from, as
+    // messages name them (see ValueSources).
+    void setSources(ValueSources value) { params_.sources = std::move(value); }
     // Whole seconds to wait for a connect, and for each answer during a query.
     void setTimeouts(int connect, int read)
     {

@@ -13,25 +13,35 @@
 #include <string>
 #include <string_view>
 
-#include "HostName.h"
 #include "base/DateTime.h"
 
 namespace quarnel::gamedb {
 
+// Where the values of a connection came from, as the messages that send the
+// user back there name them. The caller fills it in: this layer knows no
+// field of a window and no section of a settings file.
+struct ValueSources {
+    // The place where the host was given, as messages name it.
+    std::string hostField;
+    // The settings file, empty when none was read (the factory values).
+    std::string settingsFile;
+    // The groups of that file, by name without brackets, that hold
+    // Database, User and Password; DataDir; ConnectTimeout and ReadTimeout.
+    std::string accountGroup;
+    std::string dataDirGroup;
+    std::string networkGroup;
+};
+
 struct ConnectionParams {
     std::string protocol;
     std::string hostName;
-    // Where the user gave the host, as messages that send them there name it.
-    std::string hostField{windowHostField};
     std::string database;
     std::string user;
     std::string password;
     // Data directory of an embedded engine; unused by client-server protocols.
     std::string embeddedDataDir;
-    // Where Database, User, Password and the data directory came from, as
-    // messages name it ("the settings file /home/…/Quarnel.conf"); empty
-    // when they are the factory values.
-    std::string settingsSource;
+    // Where the values above and the timeouts came from, for messages.
+    ValueSources sources;
     // Seconds to wait for a server to answer a connect, and for each answer
     // during a query: a server that stops answering fails the call then.
     int connectTimeout = 10;

@@ -256,7 +256,7 @@ std::string FirebirdAttachment::attachFailure(const ISC_STATUS* status) const
     if (timedOut_)
         return message + "the database server did not answer within " +
                std::to_string(params_.connectTimeout) +
-               " s. Check " + params_.hostField + ", that the server is running and that the "
+               " s. Check " + params_.sources.hostField + ", that the server is running and that the "
                "network reaches it.";
     const std::string text = " Firebird reports: " + libraryText(api_, status) + ".";
     // A server that is not a Windows machine takes the drive for a host.
@@ -312,9 +312,9 @@ std::string FirebirdAttachment::attachFailure(const ISC_STATUS* status) const
                       (hasCode(status, isc_unavailable) &&
                        params_.database.find(':') == std::string::npos)))
         return message + "the embedded Firebird engine is not installed: install the " +
-               std::string(enginePackage(ClientLibrary::firebirdEmbedded)) + " package." + text;
+               std::string(clientLibraryInfo(ClientLibrary::firebirdEmbedded).enginePackage) + " package." + text;
     if (isNetworkFailure(status))
-        return message + "no Firebird server answered. Check " + params_.hostField +
+        return message + "no Firebird server answered. Check " + params_.sources.hostField +
                " and that the server is running." + text;
     return message + libraryText(api_, status) + ".";
 }

@@ -188,9 +188,10 @@ private:
 // Where messages send the user to change Database, User and Password.
 std::string settingsHint(const ConnectionParams& params)
 {
-    return "the [HitTableSettings] group of " +
-           (params.settingsSource.empty() ? std::string("the settings file")
-                                          : params.settingsSource);
+    const ValueSources& sources = params.sources;
+    return "the [" + sources.accountGroup + "] group of " +
+           (sources.settingsFile.empty() ? std::string("the settings file")
+                                         : sources.settingsFile);
 }
 
 class FirebirdDriver final : public Driver {

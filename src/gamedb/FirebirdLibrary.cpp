@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ClientLibraries.h"
+#include "Protocols.h"
 #include "SharedLibrary.h"
 
 namespace quarnel::gamedb {
@@ -16,7 +16,7 @@ const FirebirdApi& loadFirebirdLibrary()
     const std::lock_guard lock(guard);
     if (loaded)
         return *loaded;
-    const ClientLibraryFile names = clientLibraryFile(ClientLibrary::firebird);
+    const ClientLibraryInfo& names = clientLibraryInfo(ClientLibrary::firebird);
     const SharedLibrary library(std::string(names.file), std::string(names.kind), names.package);
     FirebirdApi api{};
     library.bind("isc_attach_database", api.attach_database);

@@ -19,7 +19,7 @@ namespace quarnel::gamedb {
 
 namespace {
 
-constexpr const char* defaultPort = "3050";
+constexpr unsigned defaultPort = 3050;
 
 // One row of /proc/net/tcp or tcp6: the remote end of a socket.
 struct RemoteEnd {
@@ -117,14 +117,9 @@ int forEachSocket(Visit visit)
 
 ServerEndpoints resolveServer(const std::string& host)
 {
-    std::string name = host;
-    std::string port = defaultPort;
-    const std::size_t slash = host.rfind('/');
-    if (slash != std::string::npos) {
-        name = host.substr(0, slash);
-        port = host.substr(slash + 1);
-    }
-    name = name.empty() ? "localhost" : withoutBrackets(name);
+    const HostAndPort parts = splitHost(host);
+    const std::string name = parts.name.empty() ? "localhost" : parts.name;
+    const std::string port = std::to_string(parts.port != 0 ? parts.port : defaultPort);
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;

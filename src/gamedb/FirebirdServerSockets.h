@@ -17,7 +17,8 @@
 namespace quarnel::gamedb {
 
 // The addresses and port that a host text of the Firebird protocols
-// ("host", "host/port", "[v6]/port"; empty for the local server) reaches.
+// ("host", "host/port", "[v6]/port"; empty for the local server) reaches,
+// taken apart by splitHost (HostName.h) as every driver does.
 struct ServerEndpoints {
     std::vector<sockaddr_storage> addresses;
 };

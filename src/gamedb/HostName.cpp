@@ -60,6 +60,14 @@ bool isPort(std::string_view text)
     return error == std::errc() && end == text.data() + text.size() && value <= 65535;
 }
 
+// The host as a resolver takes it: an IPv6 address without its brackets.
+std::string withoutBrackets(std::string_view host)
+{
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return std::string(host);
+}
+
 }  // namespace
 
 void checkHostName(std::string_view host, bool allowPort, std::string_view field)
@@ -86,7 +94,7 @@ void checkHostName(std::string_view host, bool allowPort, std::string_view field
 void checkHost(std::string_view host, std::string_view protocol, std::string_view field)
 {
     const Protocol* entry = findProtocol(protocol);
-    if (entry && entry->embedded)
+    if (entry && entry->embedded())
         return;
     checkHostName(host, entry != nullptr, field);
 }
@@ -101,13 +109,6 @@ HostAndPort splitHost(std::string_view host)
     }
     parts.name = withoutBrackets(host);
     return parts;
-}
-
-std::string withoutBrackets(std::string_view host)
-{
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    return std::string(host);
 }
 
 }  // namespace quarnel::gamedb

@@ -9,22 +9,16 @@
 
 namespace quarnel::gamedb {
 
-// How messages name the place the host was typed in, unless the program
-// says otherwise (quarnel-report names its --host).
-inline constexpr std::string_view windowHostField = "the Database machine field";
-
 // Accepts the empty text (the local server), a host name, an IPv4 address or
 // an IPv6 address in brackets; with `allowPort` also any of these but the
 // empty text followed by "/port" (1 to 65535). Throws UsageError that sends
-// the user to `field` otherwise.
-void checkHostName(std::string_view host, bool allowPort,
-                   std::string_view field = windowHostField);
+// the user to `field`, where the host was given, otherwise.
+void checkHostName(std::string_view host, bool allowPort, std::string_view field);
 
 // The rule of `protocol`: a server protocol takes a host with or without
 // "/port"; an embedded engine never uses the host, so any text goes; a name
 // that is not in the protocol table gets the strictest rule (no port).
-void checkHost(std::string_view host, std::string_view protocol,
-               std::string_view field = windowHostField);
+void checkHost(std::string_view host, std::string_view protocol, std::string_view field);
 
 // A host that passed checkHostName, taken apart for a resolver: the name
 // without an IPv6 address's brackets, and the port, 0 when none is given.
@@ -33,8 +27,5 @@ struct HostAndPort {
     unsigned port = 0;
 };
 HostAndPort splitHost(std::string_view host);
-
-// The host as a resolver takes it: an IPv6 address without its brackets.
-std::string withoutBrackets(std::string_view host);
 
 }  // namespace quarnel::gamedb

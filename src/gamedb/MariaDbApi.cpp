@@ -35,12 +35,12 @@ std::string serverMessage(const MariaDbApi& api, MYSQL* mysql)
            ")";
 }
 
-std::string settingsGroup(const char* group, const std::string& source)
+std::string settingsGroup(const std::string& group, const std::string& file)
 {
-    std::string text = std::string("the [") + group + "] group of the settings file ";
-    if (source.empty())
+    std::string text = "the [" + group + "] group of the settings file ";
+    if (file.empty())
         return text + "(none was read: the factory values apply)";
-    return text + quarnel::quoted(source, 240);
+    return text + quarnel::quoted(file, 240);
 }
 
 long coarseSeconds()

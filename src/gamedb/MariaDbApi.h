@@ -50,10 +50,10 @@ struct MariaDbApi {
 // "Unknown database 'x' (MySQL error 1049)".
 std::string serverMessage(const MariaDbApi& api, MYSQL* mysql);
 
-// "the [group] group of the settings file /home/…/Quarnel.conf", for
-// messages that send the user to a setting; `source` is where the settings
+// "the [group] group of the settings file '/home/…/Quarnel.conf'", for
+// messages that send the user to a setting; `file` is where the settings
 // came from, empty for the factory values.
-std::string settingsGroup(const char* group, const std::string& source);
+std::string settingsGroup(const std::string& group, const std::string& file);
 
 // Seconds on a clock that costs a few nanoseconds to read: good enough to
 // tell a timeout from a lost connection.

@@ -103,7 +103,7 @@ public:
             ~Uninstall() { interrupt.clearCanceller(); }
         } uninstall{interrupt};
         if (embedded_)
-            engine_->start(params.embeddedDataDir, params.settingsSource);
+            engine_->start(params.embeddedDataDir, params.sources);
         else
             startClient();
         MYSQL* mysql = api_.init(nullptr);
@@ -134,7 +134,8 @@ public:
             api_.close(mysql);
             throw DatabaseError(message, code);
         }
-        auto session = makeMariaDbSession(api_, mysql, params.readTimeout);
+        auto session =
+            makeMariaDbSession(api_, mysql, params.readTimeout, params.sources.networkGroup);
         if (!embedded_) {
             Session& prepared = *session;
             interrupt.setCanceller([&prepared] { prepared.interrupt(); });
@@ -266,16 +267,17 @@ private:
 
     std::string connectFailure(MYSQL* mysql, const ConnectionParams& params, double waited) const
     {
+        const ValueSources& sources = params.sources;
         const std::string head = "Cannot connect to database " + quarnel::quoted(params.database) +
                                  where(params) + " as user " + quarnel::quoted(params.user) + ": ";
         // The library's clock and this one may differ by a little.
         if (!embedded_ && waited + 0.5 >= params.connectTimeout)
             return head + "the server did not answer within " +
                    std::to_string(std::lround(waited)) +
-                   " s. Check " + params.hostField +
-                   " and that its database server is running; ConnectTimeout in the [Network] "
-                   "settings sets how long to wait.";
-        const std::string group = settingsGroup("EventLogSettings", params.settingsSource);
+                   " s. Check " + sources.hostField +
+                   " and that its database server is running; ConnectTimeout in the [" +
+                   sources.networkGroup + "] settings sets how long to wait.";
+        const std::string group = settingsGroup(sources.accountGroup, sources.settingsFile);
         std::string message = head + serverMessage(api_, mysql) + ".";
         const unsigned port = splitHost(params.hostName).port;
         switch (api_.errnum(mysql)) {
@@ -284,7 +286,7 @@ private:
         case unknownDatabase:
             return message + " Set Database in " + group + " to a database of that server.";
         case unknownHost:
-            return message + " Check " + params.hostField + ".";
+            return message + " Check " + sources.hostField + ".";
         case noLocalServer:
         case noServer:
             // The library gives either number for either kind of connect.
@@ -293,9 +295,9 @@ private:
                        " No MySQL server answered on this machine's default socket: check that "
                        "it is running. To read a MariaDB data directory without a server, "
                        "choose the protocol \"mysqld-5\" and set DataDir in " +
-                       settingsGroup("EmbeddedMySQL", params.settingsSource) + ".";
+                       settingsGroup(sources.dataDirGroup, sources.settingsFile) + ".";
             return message + " No MySQL server answered: check that it is running on that "
-                             "machine, that " + params.hostField +
+                             "machine, that " + sources.hostField +
                    " names it, and that the network reaches " +
                    (port != 0 ? "port " + std::to_string(port)
                               : "its port (3306 unless its server says otherwise; give "

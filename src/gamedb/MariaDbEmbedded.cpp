@@ -133,7 +133,7 @@ std::vector<std::string> engineErrors(const std::string& text)
 
 }  // namespace
 
-void EmbeddedEngine::start(const std::string& dataDir, const std::string& settingsSource)
+void EmbeddedEngine::start(const std::string& dataDir, const ValueSources& sources)
 {
     if (started_) {
         if (dataDir != dataDir_)
@@ -144,7 +144,7 @@ void EmbeddedEngine::start(const std::string& dataDir, const std::string& settin
     }
     if (!failure_.empty())
         throw LibraryError(failure_);
-    checkDataDir(dataDir, settingsSource);
+    checkDataDir(dataDir, sources);
     temporary_ = std::make_unique<PrivateDirectory>();
     const std::string& temporary = temporary_->path();
     // Read-only wherever the engine allows it; what it still writes goes to
@@ -188,10 +188,9 @@ void EmbeddedEngine::start(const std::string& dataDir, const std::string& settin
     started_ = true;
 }
 
-void EmbeddedEngine::checkDataDir(const std::string& dataDir,
-                                  const std::string& settingsSource) const
+void EmbeddedEngine::checkDataDir(const std::string& dataDir, const ValueSources& sources) const
 {
-    const std::string group = settingsGroup("EmbeddedMySQL", settingsSource);
+    const std::string group = settingsGroup(sources.dataDirGroup, sources.settingsFile);
     struct stat info;
     if (dataDir.empty() || stat(dataDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         throw UsageError("The embedded engine's data directory " + quarnel::quoted(dataDir) +

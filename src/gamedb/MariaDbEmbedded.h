@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Driver.h"
 #include "MariaDbApi.h"
 #include "PrivateDirectory.h"
 
@@ -19,15 +20,15 @@ public:
     EmbeddedEngine& operator=(const EmbeddedEngine&) = delete;
 
     // Starts the engine on `dataDir`, or does nothing when it already runs
-    // there. `settingsSource` is where DataDir came from, for messages.
+    // there. `sources` says where DataDir came from, for messages.
     // Throws UsageError for a folder that is no usable data directory or
     // another one than the engine runs on, LibraryError when the engine
     // fails to start (then and ever after). Cannot be cut short. Leaves
     // the process's umask as it found it.
-    void start(const std::string& dataDir, const std::string& settingsSource);
+    void start(const std::string& dataDir, const ValueSources& sources);
 
 private:
-    void checkDataDir(const std::string& dataDir, const std::string& settingsSource) const;
+    void checkDataDir(const std::string& dataDir, const ValueSources& sources) const;
     std::string startFailure(const std::string& dataDir, const std::string& engineText) const;
 
     const MariaDbApi& api_;

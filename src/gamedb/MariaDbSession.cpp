@@ -23,6 +23,7 @@ struct Link {
     MYSQL* mysql;
     int socket = -1;
     int readTimeout = 0;
+    std::string networkGroup;
     std::atomic<bool> interrupted = false;
 
     // Throws the error of the last call, which began at `callStart`; the
@@ -38,8 +39,8 @@ struct Link {
             if (readTimeout > 0 && now - callStart >= readTimeout)
                 message = what + ": the database server did not answer for " +
                           std::to_string(now - callStart) +
-                          " s. Check that it is running and not overloaded; ReadTimeout in the "
-                          "[Network] settings sets how long to wait";
+                          " s. Check that it is running and not overloaded; ReadTimeout in the [" +
+                          networkGroup + "] settings sets how long to wait";
             else if (callStart - previousReturn >= writeWaitSeconds)
                 message = what + ": the database server closed the connection while the report's "
                                  "output was paused for " +
@@ -99,9 +100,9 @@ private:
 
 class MariaDbSession final : public Session {
 public:
-    MariaDbSession(const MariaDbApi& api, MYSQL* mysql, int readTimeout)
+    MariaDbSession(const MariaDbApi& api, MYSQL* mysql, int readTimeout, std::string networkGroup)
         : link_{api, mysql, api.get_socket ? static_cast<int>(api.get_socket(mysql)) : -1,
-                readTimeout}
+                readTimeout, std::move(networkGroup)}
     {
     }
     ~MariaDbSession() override { link_.api.close(link_.mysql); }
@@ -136,9 +137,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Session> makeMariaDbSession(const MariaDbApi& api, MYSQL* mysql, int readTimeout)
+std::unique_ptr<Session> makeMariaDbSession(const MariaDbApi& api, MYSQL* mysql, int readTimeout,
+                                            std::string networkGroup)
 {
-    return std::make_unique<MariaDbSession>(api, mysql, readTimeout);
+    return std::make_unique<MariaDbSession>(api, mysql, readTimeout, std::move(networkGroup));
 }
 
 }  // namespace quarnel::gamedb

@@ -31,9 +31,8 @@ std::shared_ptr<Driver> loadClientDriver(const std::string& protocol)
     switch (library) {
     case ClientLibrary::mariaDb:
     case ClientLibrary::mariaDbEmbedded: {
-        const ClientLibraryFile file = clientLibraryFile(library);
-        return loadMariaDbDriver(file.file, file.package,
-                                 library == ClientLibrary::mariaDbEmbedded);
+        const ClientLibraryInfo& info = clientLibraryInfo(library);
+        return loadMariaDbDriver(info.file, info.package, info.inProcess);
     }
     case ClientLibrary::firebird:
         return loadFirebirdDriver(false);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FindingsLimits.h"
+#include "gamedb/Protocols.h"
 #include "scan/GameObserver.h"
 #include "scan/RunState.h"
 #include "scan/TestedZone.h"
@@ -76,7 +77,7 @@ inline bool isDeadAfter(const SensorFindings& sensor, std::int32_t deadAfter)
 // live state (scan/RunState.h) nor its options (RunOptions): only what the
 // documents say about it.
 struct RunDescription {
-    bool eventLog = true;
+    gamedb::Family family = gamedb::Family::eventLog;
     std::string protocol;
     std::string host;
     std::int32_t threshold = defaultThreshold;

@@ -4,6 +4,7 @@
 
 #include "DocumentText.h"
 #include "SensorFields.h"
+#include "scan/FamilyLayout.h"
 #include "scan/IntegerText.h"
 
 namespace quarnel {
@@ -88,7 +89,9 @@ void appendJsonHead(const RunDescription& run, std::string& line, LineSink& out)
     endLine(line, out);
     line = "  \"version\": 1,";
     endLine(line, out);
-    line = run.eventLog ? "  \"family\": \"event-log\"," : "  \"family\": \"hit-table\",";
+    line = "  \"family\": \"";
+    line += layoutOf(run.family).id;
+    line += "\",";
     endLine(line, out);
     line = "  \"protocol\": ";
     appendJsonString(line, run.protocol);

@@ -2,16 +2,13 @@
 
 #include <cstdio>
 
+#include "scan/FamilyLayout.h"
 #include "scan/IntegerText.h"
 
 namespace quarnel {
 
 namespace {
 
-constexpr std::string_view eventLogHeading =
-    " Pack       Weapon   Front   LeftF  RightF   LeftR  RightR    Back   Total";
-constexpr std::string_view hitTableHeading =
-    " Pack                Chest    Back    Left   Right   Laser           Total";
 constexpr std::string_view dashes =
     "------      ------   -----   -----  ------   -----  ------    ----   -----";
 
@@ -36,20 +33,15 @@ std::int32_t rowTotal(const HitTally& tally, int pack)
     return total;
 }
 
-void appendLabel(std::string& line, bool useEventLog, const PackLabels& labels, int pack)
+// The pack's name and a colon, padded to the label column's width.
+void appendLabel(std::string& line, const FamilyLayout& layout, const PackLabels& labels,
+                 int pack)
 {
-    if (useEventLog) {
-        line += labels[pack];
-        line += ':';
-        const std::size_t length = characterCount(line);
-        if (length < labelWidth)
-            line.append(labelWidth - length, ' ');
-    } else {
-        line += TeamNames[pack % 3];
-        line += ' ';
-        appendInteger(line, pack / 3 + 1, 2);
-        line += ":   ";
-    }
+    appendPackName(line, layout, labels, pack);
+    line += ':';
+    const std::size_t length = characterCount(line);
+    if (length < labelWidth)
+        line.append(labelWidth - length, ' ');
 }
 
 }  // namespace
@@ -101,11 +93,12 @@ std::string percentText(long double share, std::string_view decimalSeparator)
     return result;
 }
 
-void appendSummary(bool useEventLog, const HitTally& tally, const PackLabels& labels,
-                  const UserLocale& locale, LineSink& out)
+void appendSummary(gamedb::Family family, const HitTally& tally, const PackLabels& labels,
+                   const UserLocale& locale, LineSink& out)
 {
+    const FamilyLayout& layout = layoutOf(family);
     out.appendLine("");
-    out.appendLine(useEventLog ? eventLogHeading : hitTableHeading);
+    out.appendLine(layout.summaryHeading);
     out.appendLine(dashes);
 
     std::string line;
@@ -114,7 +107,7 @@ void appendSummary(bool useEventLog, const HitTally& tally, const PackLabels& la
         if (total <= 0)
             continue;
         line.clear();
-        appendLabel(line, useEventLog, labels, pack);
+        appendLabel(line, layout, labels, pack);
         for (const std::int32_t count : tally.row(pack))
             appendInteger(line, count, countWidth);
         appendInteger(line, total, countWidth);
@@ -130,7 +123,7 @@ void appendSummary(bool useEventLog, const HitTally& tally, const PackLabels& la
         if (total <= 0)
             continue;
         line.clear();
-        appendLabel(line, useEventLog, labels, pack);
+        appendLabel(line, layout, labels, pack);
         for (const std::int32_t count : tally.row(pack)) {
             const std::string share = shareText(count, total, separator);
             // The separator is one character, whatever its bytes.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "gamedb/Protocols.h"
 #include "scan/RunState.h"
 #include "scan/RunView.h"
 #include "scan/UserLocale.h"
@@ -21,9 +22,10 @@ std::string shareText(std::int32_t count, std::int32_t total, std::string_view d
 // significant digits.
 std::string percentText(long double percent, std::string_view decimalSeparator);
 
-// Appends the two tables. An overflow of a row total raises
-// IntegerOverflow; the lines before it stay appended.
-void appendSummary(bool useEventLog, const HitTally& tally, const PackLabels& labels,
-                  const UserLocale& locale, LineSink& out);
+// Appends the two tables, headed and labelled as `family` names its zones
+// and packs. An overflow of a row total raises IntegerOverflow; the lines
+// before it stay appended.
+void appendSummary(gamedb::Family family, const HitTally& tally, const PackLabels& labels,
+                   const UserLocale& locale, LineSink& out);
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "gamedb/ClientLibraries.h"
+#include "gamedb/Protocols.h"
 #include "report/Findings.h"
 #include "report/Summary.h"
 #include "scan/EventLogScan.h"
@@ -22,17 +23,12 @@ RunDriver::RunDriver(Settings settings, const UserLocale& locale, gamedb::Driver
 {
 }
 
-bool RunDriver::usesEventLog(const std::string& protocol)
-{
-    return protocol.find("mysql") != std::string::npos;
-}
-
 RunDescription RunDriver::describeRun(std::string protocol, std::string host,
                                       std::int32_t threshold, std::int32_t deadAfter,
                                       std::int32_t weakBelow)
 {
     RunDescription run;
-    run.eventLog = usesEventLog(protocol);
+    run.family = gamedb::familyOf(protocol);
     run.protocol = std::move(protocol);
     run.host = std::move(host);
     run.threshold = threshold;
@@ -59,17 +55,15 @@ void RunDriver::run(RunView& view, const RunOptions& options)
     // From here the clean-up always runs; an error waits until it is done.
     std::exception_ptr failure;
     try {
-        const bool useEventLog = usesEventLog(view.protocolText());
+        const gamedb::Family family = gamedb::familyOf(view.protocolText());
         connection_.setHostName(view.hostText());
-        connection_.setHostField(settings_.hostField);
         connection_.setProtocol(view.protocolText());
-        const ConnectionSettings& family =
-            useEventLog ? settings_.eventLog : settings_.hitTable;
-        connection_.setDatabase(family.database);
-        connection_.setUser(family.user);
-        connection_.setPassword(family.password);
+        const ConnectionSettings& account = accountOf(settings_, family);
+        connection_.setDatabase(account.database);
+        connection_.setUser(account.user);
+        connection_.setPassword(account.password);
         connection_.setEmbeddedDataDir(settings_.embeddedDataDir);
-        connection_.setSettingsSource(settings_.source);
+        connection_.setSources(valueSources(settings_, family));
         connection_.setTimeouts(settings_.connectTimeout, settings_.readTimeout);
         connection_.connect();
 
@@ -83,10 +77,10 @@ void RunDriver::run(RunView& view, const RunOptions& options)
                 // pack starts, where a stop or an end reaches it as it
                 // reaches a scan; after a stop no query runs at all.
                 if (n == 0 && options.since && !view.stopRequested()) {
-                    startFilter = boundedStartFilterSql(query_, useEventLog, *options.since);
+                    startFilter = boundedStartFilterSql(query_, family, *options.since);
                     run.startFilter = startFilter;
                 }
-                if (useEventLog)
+                if (family == gamedb::Family::eventLog)
                     scanPackEvents(n, run);
                 else
                     scanPackHits(n, run);
@@ -97,7 +91,7 @@ void RunDriver::run(RunView& view, const RunOptions& options)
         if (options.observer)
             options.observer->scansEnded(hitTally);
         // An error here replaces the scan's.
-        appendSummary(useEventLog, hitTally, packLabels, locale_, view);
+        appendSummary(family, hitTally, packLabels, locale_, view);
     } catch (...) {
         failure = std::current_exception();
     }

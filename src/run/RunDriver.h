@@ -49,8 +49,6 @@ public:
     // thread, such as one that watches signals.
     void interrupt() { connection_.interrupt(); }
 
-    // Whether "mysql" occurs in the protocol text: the event-log family.
-    static bool usesEventLog(const std::string& protocol);
     // What the documents say of a run about to start on `protocol`: its
     // family, and the rest as given; not yet how it ended.
     static RunDescription describeRun(std::string protocol, std::string host,

@@ -71,16 +71,16 @@ std::vector<Section> sectionsOf(Settings& settings)
                         {"Password", &target.password}}};
     };
     ReportDefaults& report = settings.report;
-    return {connection("EventLogSettings", settings.eventLog),
-            connection("HitTableSettings", settings.hitTable),
-            {"EmbeddedMySQL", {{"DataDir", &settings.embeddedDataDir}}},
-            {"Network",
+    return {connection(eventLogSection, settings.eventLog),
+            connection(hitTableSection, settings.hitTable),
+            {embeddedSection, {{"DataDir", &settings.embeddedDataDir}}},
+            {networkSection,
              {{"ConnectTimeout", Number{&settings.connectTimeout, maxSeconds, "seconds"}},
               {"ReadTimeout", Number{&settings.readTimeout, maxSeconds, "seconds"}}}},
-            {"Findings",
+            {findingsSection,
              {{"DeadAfter", Number{&settings.deadAfter, maxDeadAfter, "games"}},
               {"WeakBelow", Number{&settings.weakBelow, maxWeakBelow, "percent"}}}},
-            {"Report",
+            {reportSection,
              {{"Protocol", ProtocolName{&report.protocol}},
               {"Host", HostText{&report.host, &report.hostGiven}},
               {"Threshold", Number{&report.threshold, maxThreshold, "hits"}}}}};
@@ -329,6 +329,19 @@ private:
 };
 
 }  // namespace
+
+const ConnectionSettings& accountOf(const Settings& settings, gamedb::Family family)
+{
+    return family == gamedb::Family::eventLog ? settings.eventLog : settings.hitTable;
+}
+
+gamedb::ValueSources valueSources(const Settings& settings, gamedb::Family family)
+{
+    const std::string_view account =
+        family == gamedb::Family::eventLog ? eventLogSection : hitTableSection;
+    return {settings.hostField, settings.source, std::string(account),
+            std::string(embeddedSection), std::string(networkSection)};
+}
 
 QString defaultSettingsFile()
 {

@@ -21,11 +21,24 @@
 #include <string>
 
 #include "base/Error.h"
-#include "gamedb/HostName.h"
+#include "gamedb/Driver.h"
+#include "gamedb/Protocols.h"
 #include "report/FindingsLimits.h"
 #include "scan/ThresholdLimits.h"
 
 namespace quarnel {
+
+// The file's sections, as it spells them and as messages name them.
+inline constexpr std::string_view eventLogSection = "EventLogSettings";
+inline constexpr std::string_view hitTableSection = "HitTableSettings";
+inline constexpr std::string_view embeddedSection = "EmbeddedMySQL";
+inline constexpr std::string_view networkSection = "Network";
+inline constexpr std::string_view findingsSection = "Findings";
+inline constexpr std::string_view reportSection = "Report";
+
+// How messages name the place the host was typed in, unless the program
+// says otherwise (quarnel-report names its --host).
+inline constexpr std::string_view windowHostField = "the Database machine field";
 
 struct ConnectionSettings {
     std::string database;
@@ -60,8 +73,15 @@ struct Settings {
     ReportDefaults report;
     // How messages name where the host was given: the window's field
     // unless quarnel-report says otherwise.
-    std::string hostField{gamedb::windowHostField};
+    std::string hostField{windowHostField};
 };
+
+// The database, user and password that a run on `family` connects with.
+const ConnectionSettings& accountOf(const Settings& settings, gamedb::Family family);
+
+// Where a run on `family` took its connection's values from, for the
+// messages that send the user back there.
+gamedb::ValueSources valueSources(const Settings& settings, gamedb::Family family);
 
 // A fault of the settings file: a line that cannot be taken as written.
 class SettingsError : public Error {

@@ -9,25 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "FamilyLayout.h"
 #include "ScanContext.h"
 
 namespace quarnel {
-
-// The pack id that loop index `loopIndex` (0 to 59) visits: Red 1 to 20,
-// then Blu 1 to 20, then Yel 1 to 20.
-constexpr int hitTablePackId(int loopIndex)
-{
-    return (loopIndex * 3) % packCount + loopIndex / 20;
-}
 
 // The query of one pack, character for character; `startFilter` (see
 // ScanContext) goes before the ORDER BY.
 std::string packHitsSql(int packId, std::string_view startFilter = {});
 
-// Scans the pack of loop index `loopIndex` (0 to 59). Once Stop is requested
-// it runs no query and writes only the empty line. On an error the query
-// is left open and the pack's empty line is not written; what was added
-// and written stays.
+// Scans the pack of loop index `loopIndex` (0 to 59; see hitTablePackId).
+// Once Stop is requested it runs no query and writes only the empty line.
+// On an error the query is left open and the pack's empty line is not
+// written; what was added and written stays.
 void scanPackHits(int loopIndex, const ScanContext& run);
 
 }  // namespace quarnel

@@ -17,8 +17,6 @@ namespace quarnel {
 constexpr int packCount = 60;
 constexpr int zoneCount = 7;
 
-constexpr std::array<std::string_view, 3> TeamNames = {"Red", "Blu", "Yel"};
-
 class IntegerOverflow : public Error {
 public:
     IntegerOverflow() : Error("Integer overflow") {}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "FamilyLayout.h"
 #include "IntegerText.h"
 #include "gamedb/TextValues.h"
 
@@ -77,45 +78,48 @@ DateTime midnightDaysAgo(int days)
 namespace {
 
 // "G.Start_Time >= CAST('<YYYY-MM-DD HH:MM:SS>' AS <type>)"
-std::string startCondition(bool eventLog, const DateTime& since)
+std::string startCondition(gamedb::Family family, const DateTime& since)
 {
     // A typed value, not a bare string: Firebird converts a bare string to
     // the column's type, and a dialect-3 DATE rejects one with a time.
+    const std::string_view type = layoutOf(family).startTimeType;
     char text[96];
     const int length = std::snprintf(
-        text, sizeof text, "G.Start_Time >= CAST('%04d-%02d-%02d %02d:%02d:%02d' AS %s)",
+        text, sizeof text, "G.Start_Time >= CAST('%04d-%02d-%02d %02d:%02d:%02d' AS %.*s)",
         since.year, since.month, since.day, since.hour, since.minute, since.second,
-        eventLog ? "DATETIME" : "TIMESTAMP");
+        static_cast<int>(type.size()), type.data());
     return {text, static_cast<std::size_t>(length)};
 }
 
 }  // namespace
 
-std::string startFilterSql(bool eventLog, const DateTime& since)
+std::string startFilterSql(gamedb::Family family, const DateTime& since)
 {
-    return " AND " + startCondition(eventLog, since);
+    return " AND " + startCondition(family, since);
 }
 
-std::string firstGameSql(bool eventLog, const DateTime& since)
+std::string firstGameSql(gamedb::Family family, const DateTime& since)
 {
     std::string sql = "SELECT MIN(G.Game_ID) AS First_Game_ID FROM ";
-    sql += eventLog ? "vx_game_stats" : "W5Games";
+    sql += layoutOf(family).gamesTable;
     sql += " G WHERE ";
-    sql += startCondition(eventLog, since);
+    sql += startCondition(family, since);
     return sql;
 }
 
-std::string gameBoundSql(bool eventLog, std::int32_t firstGameId)
+std::string gameBoundSql(gamedb::Family family, std::int32_t firstGameId)
 {
-    std::string sql = eventLog ? " AND E.Game_ID >= " : " AND H.Game_ID >= ";
+    std::string sql = " AND ";
+    sql += layoutOf(family).rowGameId;
+    sql += " >= ";
     appendInteger(sql, firstGameId);
     return sql;
 }
 
-std::string boundedStartFilterSql(gamedb::ReadOnlyQuery& query, bool eventLog,
+std::string boundedStartFilterSql(gamedb::ReadOnlyQuery& query, gamedb::Family family,
                                   const DateTime& since)
 {
-    query.setSql(firstGameSql(eventLog, since));
+    query.setSql(firstGameSql(family, since));
     query.open();
     const gamedb::Field firstGame = query.field("First_Game_ID");
     // Read as text: an id that a scan could not read either gives no bound
@@ -125,9 +129,9 @@ std::string boundedStartFilterSql(gamedb::ReadOnlyQuery& query, bool eventLog,
         !query.isNull(firstGame) &&
         gamedb::readInteger(query.text(firstGame), firstGameId) == gamedb::IntegerText::valid;
     query.close();
-    std::string filter = startFilterSql(eventLog, since);
+    std::string filter = startFilterSql(family, since);
     if (bounded)
-        filter += gameBoundSql(eventLog, firstGameId);
+        filter += gameBoundSql(family, firstGameId);
     return filter;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/DateTime.h"
+#include "gamedb/Protocols.h"
 #include "gamedb/ReadOnlyQuery.h"
 
 namespace quarnel {
@@ -22,26 +23,25 @@ std::optional<DateTime> parseSince(std::string_view text);
 DateTime midnightDaysAgo(int days);
 
 // " AND G.Start_Time >= CAST('<YYYY-MM-DD HH:MM:SS>' AS <type>)" for the
-// queries of a family: DATETIME for the event log, TIMESTAMP for the hit
-// table (also a dialect-1 DATE or a dialect-3 DATE compares with it). A NULL
+// queries of `family`, <type> its start time type (FamilyLayout.h). A NULL
 // start time never passes it.
-std::string startFilterSql(bool eventLog, const DateTime& since);
+std::string startFilterSql(gamedb::Family family, const DateTime& since);
 
 // "SELECT MIN(G.Game_ID) AS First_Game_ID FROM <games table> G WHERE
 // <the condition of startFilterSql>": the first game the filter admits.
-std::string firstGameSql(bool eventLog, const DateTime& since);
+std::string firstGameSql(gamedb::Family family, const DateTime& since);
 
 // " AND E.Game_ID >= <id>" (event log) or " AND H.Game_ID >= <id>" (hit
 // table): bounds the pack's own rows, so an index on the pack and the game
 // can skip the older games.
-std::string gameBoundSql(bool eventLog, std::int32_t firstGameId);
+std::string gameBoundSql(gamedb::Family family, std::int32_t firstGameId);
 
 // startFilterSql() followed by gameBoundSql() of the first game the filter
 // admits, found by one query (firstGameSql) on `query`. Every game the
 // filter admits has an id at or above that one, so the bound changes no
 // result; when no game is admitted, or the id does not read as a 32-bit
 // integer, the filter is startFilterSql() alone. The query is closed again.
-std::string boundedStartFilterSql(gamedb::ReadOnlyQuery& query, bool eventLog,
+std::string boundedStartFilterSql(gamedb::ReadOnlyQuery& query, gamedb::Family family,
                                   const DateTime& since);
 
 }  // namespace quarnel

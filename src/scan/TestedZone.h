@@ -1,5 +1,6 @@
-// What a scan tests for no-hit lines, in a header of its own: the scans
-// list their zones, the game walk and the findings read them.
+// What a scan tests for no-hit lines, in a header of its own: each family's
+// layout lists its zones (FamilyLayout.h), the game walk and the findings
+// read them.
 #pragma once
 
 #include <string_view>

@@ -283,7 +283,7 @@ void MainWindow::endRunNow(bool closing)
 bool MainWindow::connectCanBeCut() const
 {
     const gamedb::Protocol* protocol = gamedb::findProtocol(runProtocol_);
-    return !protocol || !protocol->embedded;
+    return !protocol || !protocol->embedded();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "scan/HitTableScan.h"
+#include "scan/FamilyLayout.h"
 
 namespace quarnel {
 
-ReportTranscript::ReportTranscript(RunView& next, bool eventLog,
+ReportTranscript::ReportTranscript(RunView& next, gamedb::Family family,
                                    std::function<void()> atEventPoint)
-    : ForwardingView(next), eventLog_(eventLog), atEventPoint_(std::move(atEventPoint))
+    : ForwardingView(next), family_(family), atEventPoint_(std::move(atEventPoint))
 {
 }
 
@@ -44,7 +44,7 @@ void ReportTranscript::processPendingEvents()
 
 void ReportTranscript::packStarted(int loopIndex)
 {
-    const int packId = eventLog_ ? loopIndex : hitTablePackId(loopIndex);
+    const int packId = layoutOf(family_).packIdAt(loopIndex);
     packStarts_.push_back({packId, lines_});
     next_.packStarted(loopIndex);
 }

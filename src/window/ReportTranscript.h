@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gamedb/Protocols.h"
 #include "scan/RunView.h"
 
 namespace quarnel {
@@ -29,9 +30,9 @@ struct PackStart {
 class ReportTranscript final : public ForwardingView {
 public:
     // `next` gets every call; `atEventPoint` runs after each of next's
-    // processPendingEvents. `eventLog`: the run reads an event log, whose
-    // loop indexes are the pack ids (a hit table's are not).
-    ReportTranscript(RunView& next, bool eventLog, std::function<void()> atEventPoint);
+    // processPendingEvents. `family`: what the run reads, which says the
+    // pack id of each loop index.
+    ReportTranscript(RunView& next, gamedb::Family family, std::function<void()> atEventPoint);
     ReportTranscript(const ReportTranscript&) = delete;
     ReportTranscript& operator=(const ReportTranscript&) = delete;
 
@@ -54,7 +55,7 @@ public:
     int packsAtStop() const { return packsAtStop_; }
 
 private:
-    const bool eventLog_;
+    const gamedb::Family family_;
     const std::function<void()> atEventPoint_;
     std::string text_;
     std::int64_t lines_ = 0;

@@ -67,7 +67,7 @@ void WindowFindings::runStarting(std::string host, std::string protocol, std::in
 RunView& WindowFindings::view(RunView& windowView)
 {
     // The map follows the pane: both are fed at the run's event points.
-    transcript_ = std::make_unique<ReportTranscript>(windowView, findings_.run.eventLog,
+    transcript_ = std::make_unique<ReportTranscript>(windowView, findings_.run.family,
                                                      [this] { publish(); });
     handOver_.restart();
     return *transcript_;

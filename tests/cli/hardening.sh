@@ -186,8 +186,8 @@ whole_lines_and_summary() {
 start_frozen_run frozen "$frozen"
 end_frozen_run
 check "frozen server: exit 1" test "$status" -eq 1
-check "frozen server: says it did not answer" \
-    grep -q '^quarnel-report: .*: the database server did not answer for [0-9]* s' \
+check "frozen server: says it did not answer, and which setting waits" \
+    grep -q '^quarnel-report: .*: the database server did not answer for [0-9]* s\. .*; ReadTimeout in the \[Network\] settings sets how long to wait\.$' \
     <(tail -n 1 "$err")
 check "frozen server: summary printed" whole_lines_and_summary "$out"
 

@@ -54,7 +54,7 @@ TEST(ClientLibraries, EachLibraryIsNamedWithItsPackage)
 {
     // What a missing library's error tells the user to install.
     for (const gamedb::Protocol& protocol : gamedb::protocols) {
-        const gamedb::ClientLibraryFile file = gamedb::clientLibraryFile(protocol.library);
+        const gamedb::ClientLibraryInfo& file = gamedb::clientLibraryInfo(protocol.library);
         const std::string package = file.package;
         switch (protocol.library) {
         case gamedb::ClientLibrary::mariaDb:

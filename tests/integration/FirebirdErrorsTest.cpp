@@ -67,7 +67,7 @@ TEST_P(FirebirdTest, DatabaseTooLongForTheAttachIsRefused)
     // Straight to the driver, with the settings file that messages name.
     ConnectionParams params = connectionTo(GetParam(), databaseFile("values"))->params();
     params.password = std::string(256, 'p');
-    params.settingsSource = "the settings file /home/op/.config/Quarnel.conf";
+    params.sources.settingsFile = "the settings file /home/op/.config/Quarnel.conf";
     ConnectInterrupt interrupt;
     EXPECT_EQ(errorOf([&] { loadFirebirdDriver(GetParam().embedded)->connect(params, interrupt); }),
               "The password is 256 bytes long, more than the 255 that Firebird's connection "

@@ -16,6 +16,7 @@
 
 #include "gamedb/Connection.h"
 #include "gamedb/Errors.h"
+#include "run/Settings.h"
 
 namespace quarnel::gamedb {
 
@@ -72,6 +73,8 @@ inline std::unique_ptr<Connection> connectionTo(const Target& target, const std:
     connection->setDatabase(database);
     connection->setUser("sysdba");
     connection->setPassword(password);
+    // What a run's messages name: the window's field, the factory values.
+    connection->setSources(valueSources(Settings{}, Family::hitTable));
     return connection;
 }
 

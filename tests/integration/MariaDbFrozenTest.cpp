@@ -129,13 +129,18 @@ TEST_F(MariaDbFrozen, AnInterruptEndsAConnectThatWaitsForTheServer)
         connection.setDatabase("vx_system");
         connection.setUser("root");
         connection.setTimeouts(2, 120);
+        connection.setSources(valueSources(Settings{}, gamedb::Family::eventLog));
         try {
             connection.connect();
             ADD_FAILURE() << "connected to a silent listener";
         } catch (const gamedb::InterruptedError& error) {
             ADD_FAILURE() << error.what();
         } catch (const gamedb::DatabaseError& error) {
-            EXPECT_NE(std::string(error.what()).find("the server did not answer within 2 s"),
+            EXPECT_NE(std::string(error.what()).find("the server did not answer within 2 s. Check "
+                                                     "the Database machine field and that its "
+                                                     "database server is running; ConnectTimeout "
+                                                     "in the [Network] settings sets how long to "
+                                                     "wait."),
                       std::string::npos)
                 << error.what();
         }

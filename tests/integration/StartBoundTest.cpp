@@ -17,6 +17,7 @@
 
 #include "gamedb/Connection.h"
 #include "gamedb/FirebirdLockFolder.h"
+#include "gamedb/Protocols.h"
 #include "gamedb/ReadOnlyQuery.h"
 #include "run/RunDriver.h"
 #include "scan/EventLogScan.h"
@@ -87,7 +88,7 @@ struct Scanned {
 };
 
 // The 60 scans of a run with `filter` on `query`'s open connection.
-Scanned scanAll(gamedb::ReadOnlyQuery& query, bool eventLog, std::string_view filter)
+Scanned scanAll(gamedb::ReadOnlyQuery& query, gamedb::Family family, std::string_view filter)
 {
     testing::RecordingView view;
     view.thresholdValue = 3;
@@ -97,7 +98,7 @@ Scanned scanAll(gamedb::ReadOnlyQuery& query, bool eventLog, std::string_view fi
     const UserLocale locale("C");
     const ScanContext run{query, view, tally, scanned.labels, locale, &observer, filter};
     for (int n = 0; n < packCount; ++n) {
-        if (eventLog)
+        if (family == gamedb::Family::eventLog)
             scanPackEvents(n, run);
         else
             scanPackHits(n, run);
@@ -168,7 +169,8 @@ TEST_P(StartBoundTest, ScansFindTheSameWithAndWithoutTheBound)
     const Target& target = GetParam();
     if (!target.ready)
         GTEST_SKIP() << "no test server or data: run these tests through ctest";
-    const bool eventLog = RunDriver::usesEventLog(target.protocol);
+    const gamedb::Family family = gamedb::familyOf(target.protocol);
+    const bool eventLog = family == gamedb::Family::eventLog;
     const bool embeddedFirebird = std::string_view(target.protocol) == "firebirdd-2.0";
     const std::string database =
         embeddedFirebird ? embeddedCopy(target.database).string() : target.database;
@@ -189,11 +191,11 @@ TEST_P(StartBoundTest, ScansFindTheSameWithAndWithoutTheBound)
     for (const std::string& sinceText : sinces) {
         SCOPED_TRACE(sinceText);
         const DateTime since = *parseSince(sinceText);
-        const std::string filter = startFilterSql(eventLog, since);
-        const std::string bounded = boundedStartFilterSql(query, eventLog, since);
+        const std::string filter = startFilterSql(family, since);
+        const std::string bounded = boundedStartFilterSql(query, family, since);
         EXPECT_FALSE(query.isOpen());
         if (sinceText == target.boundedSince) {
-            EXPECT_EQ(bounded, filter + gameBoundSql(eventLog, target.firstGameId));
+            EXPECT_EQ(bounded, filter + gameBoundSql(family, target.firstGameId));
         }
         if (sinceText == "2027-01-01") {
             EXPECT_EQ(bounded, filter);  // no game from then: no bound
@@ -201,8 +203,8 @@ TEST_P(StartBoundTest, ScansFindTheSameWithAndWithoutTheBound)
             EXPECT_NE(bounded, filter);
         }
 
-        const Scanned plain = scanAll(query, eventLog, filter);
-        const Scanned withBound = scanAll(query, eventLog, bounded);
+        const Scanned plain = scanAll(query, family, filter);
+        const Scanned withBound = scanAll(query, family, bounded);
         EXPECT_EQ(withBound.lines, plain.lines);
         EXPECT_EQ(withBound.observed, plain.observed);
         EXPECT_EQ(withBound.tally, plain.tally);

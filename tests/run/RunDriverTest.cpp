@@ -13,6 +13,7 @@
 namespace quarnel {
 namespace {
 
+using gamedb::Family;
 using testing::MemoryDriver;
 using testing::RecordingView;
 
@@ -91,6 +92,27 @@ TEST_F(RunDriverTest, ConnectsWithTheFamilysSettingsAndTheHostAsTyped)
     EXPECT_EQ(driver->lastParams.password, "tulipcar");
 }
 
+// What the connection's messages name: where the host and each setting
+// came from.
+TEST_F(RunDriverTest, HandsWhereTheValuesCameFromToTheConnection)
+{
+    Settings settings;
+    settings.source = "/home/op/.config/Quarnel/Quarnel.conf";
+    settings.hostField = "--host";
+    RunDriver fromFile{settings, locale, testing::loaderFor(driver)};
+    EXPECT_EQ(testing::runOnce(fromFile, view), "");
+    const gamedb::ValueSources& sources = driver->lastParams.sources;
+    EXPECT_EQ(sources.hostField, "--host");
+    EXPECT_EQ(sources.settingsFile, "/home/op/.config/Quarnel/Quarnel.conf");
+    EXPECT_EQ(sources.accountGroup, "EventLogSettings");
+    EXPECT_EQ(sources.dataDirGroup, "EmbeddedMySQL");
+    EXPECT_EQ(sources.networkGroup, "Network");
+
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(driver->lastParams.sources.hostField, "the Database machine field");
+    EXPECT_EQ(driver->lastParams.sources.settingsFile, "");
+}
+
 TEST_F(RunDriverTest, HandsTheTimeoutsOfTheSettingsToTheConnection)
 {
     Settings settings;
@@ -102,16 +124,36 @@ TEST_F(RunDriverTest, HandsTheTimeoutsOfTheSettingsToTheConnection)
     EXPECT_EQ(driver->lastParams.readTimeout, 86400);
 }
 
-TEST_F(RunDriverTest, FamilyIsChosenByASubstringOfTheProtocol)
+// The protocol table decides the family: the settings a run connects with,
+// the settings group its messages name, and the scan it runs. A name
+// outside the table runs nothing.
+TEST_F(RunDriverTest, EachProtocolRunsItsFamilysScanWithItsSettings)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"mysql", true},        {"mysql-4.1", true},    {"mysql-5", true},
-        {"mysqld-4.1", true},   {"mysqld-5", true},     {"firebird-1.0", false},
-        {"firebird-2.0", false}, {"firebirdd-2.0", false}, {"interbase-6", false},
-        {"MySQL", false},
+        {"mysql-4.1", true},     {"mysqld-4.1", true},    {"firebird-1.0", false},
+        {"firebirdd-1.5", false}, {"interbase-5", false},
     };
-    for (const auto& [protocol, eventLog] : cases)
-        EXPECT_EQ(RunDriver::usesEventLog(protocol), eventLog) << protocol;
+    for (const auto& [protocol, eventLog] : cases) {
+        view.protocol = protocol;
+        driver->queriesRun.clear();
+        EXPECT_EQ(run(), "") << protocol;
+        EXPECT_EQ(driver->lastParams.database,
+                  eventLog ? Settings{}.eventLog.database : Settings{}.hitTable.database)
+            << protocol;
+        EXPECT_EQ(driver->lastParams.sources.accountGroup,
+                  eventLog ? "EventLogSettings" : "HitTableSettings")
+            << protocol;
+        ASSERT_FALSE(driver->queriesRun.empty()) << protocol;
+        EXPECT_EQ(driver->queriesRun.back(), eventLog ? packEventsSql(59) : packHitsSql(59))
+            << protocol;
+    }
+
+    view.protocol = "MySQL";
+    view.lines.clear();
+    driver->queriesRun.clear();
+    EXPECT_EQ(run().rfind("Unknown database protocol 'MySQL': choose one of mysql, ", 0), 0u);
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_TRUE(driver->queriesRun.empty());
 }
 
 TEST_F(RunDriverTest, FailedConnectPrintsNothing)
@@ -310,25 +352,25 @@ TEST_F(RunDriverTest, StartDateBoundsThePacksByTheFirstGameFromThen)
     const DateTime since{2026, 10, 1, 14, 0, 0};
     struct Case {
         const char* name;
-        bool eventLog;
+        Family family;
         testing::Cell firstGame;
         bool stopFirst;
         std::string bound;
     };
     const Case cases[] = {
-        {"event log", true, "103", false, " AND E.Game_ID >= 103"},
-        {"hit table", false, "7", false, " AND H.Game_ID >= 7"},
-        {"no game from then", true, std::nullopt, false, ""},
-        {"an id out of range", false, "2147483648", false, ""},
-        {"stop before the packs", true, "103", true, ""},
+        {"event log", Family::eventLog, "103", false, " AND E.Game_ID >= 103"},
+        {"hit table", Family::hitTable, "7", false, " AND H.Game_ID >= 7"},
+        {"no game from then", Family::eventLog, std::nullopt, false, ""},
+        {"an id out of range", Family::hitTable, "2147483648", false, ""},
+        {"stop before the packs", Family::eventLog, "103", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         driver->queriesRun.clear();
         view.lines.clear();
-        view.protocol = c.eventLog ? "mysql" : "firebird-2.0";
-        const std::string filter = startFilterSql(c.eventLog, since);
-        driver->results[firstGameSql(c.eventLog, since)] = {{"First_Game_ID"}, {{c.firstGame}}};
+        view.protocol = c.family == Family::eventLog ? "mysql" : "firebird-2.0";
+        const std::string filter = startFilterSql(c.family, since);
+        driver->results[firstGameSql(c.family, since)] = {{"First_Game_ID"}, {{c.firstGame}}};
         for (int pack = 0; pack < packCount; ++pack) {
             const std::string bounded = filter + c.bound;
             driver->results[packEventsSql(pack, bounded)] = driver->results[packEventsSql(pack)];
@@ -350,10 +392,10 @@ TEST_F(RunDriverTest, StartDateBoundsThePacksByTheFirstGameFromThen)
             continue;
         }
         ASSERT_EQ(driver->queriesRun.size(), 61u);
-        EXPECT_EQ(driver->queriesRun[0], firstGameSql(c.eventLog, since));
+        EXPECT_EQ(driver->queriesRun[0], firstGameSql(c.family, since));
         for (int n = 0; n < packCount; ++n) {
-            const int pack = c.eventLog ? n : hitTablePackId(n);
-            EXPECT_EQ(driver->queriesRun[n + 1], c.eventLog ? packEventsSql(pack, filter + c.bound)
+            const int pack = layoutOf(c.family).packIdAt(n);
+            EXPECT_EQ(driver->queriesRun[n + 1], c.family == Family::eventLog ? packEventsSql(pack, filter + c.bound)
                                                             : packHitsSql(pack, filter + c.bound));
         }
         EXPECT_EQ(view.lines, plainLines);

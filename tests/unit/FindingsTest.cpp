@@ -17,6 +17,7 @@
 namespace quarnel {
 namespace {
 
+using gamedb::Family;
 using testing::Cell;
 using testing::MemoryDriver;
 using testing::RecordingView;
@@ -389,18 +390,18 @@ TEST(StartFilter, ParsesOnlyRealDatesAndTimes)
             EXPECT_EQ(*parsed, *expected) << text;
         }
     }
-    EXPECT_EQ(startFilterSql(true, {2026, 3, 1, 7, 0, 5}),
+    EXPECT_EQ(startFilterSql(Family::eventLog, {2026, 3, 1, 7, 0, 5}),
               " AND G.Start_Time >= CAST('2026-03-01 07:00:05' AS DATETIME)");
-    EXPECT_EQ(startFilterSql(false, {999, 12, 31, 23, 59, 59}),
+    EXPECT_EQ(startFilterSql(Family::hitTable, {999, 12, 31, 23, 59, 59}),
               " AND G.Start_Time >= CAST('0999-12-31 23:59:59' AS TIMESTAMP)");
-    EXPECT_EQ(firstGameSql(true, {2026, 3, 1, 7, 0, 5}),
+    EXPECT_EQ(firstGameSql(Family::eventLog, {2026, 3, 1, 7, 0, 5}),
               "SELECT MIN(G.Game_ID) AS First_Game_ID FROM vx_game_stats G WHERE "
               "G.Start_Time >= CAST('2026-03-01 07:00:05' AS DATETIME)");
-    EXPECT_EQ(firstGameSql(false, {2026, 3, 1, 0, 0, 0}),
+    EXPECT_EQ(firstGameSql(Family::hitTable, {2026, 3, 1, 0, 0, 0}),
               "SELECT MIN(G.Game_ID) AS First_Game_ID FROM W5Games G WHERE "
               "G.Start_Time >= CAST('2026-03-01 00:00:00' AS TIMESTAMP)");
-    EXPECT_EQ(gameBoundSql(true, 4711), " AND E.Game_ID >= 4711");
-    EXPECT_EQ(gameBoundSql(false, -3), " AND H.Game_ID >= -3");
+    EXPECT_EQ(gameBoundSql(Family::eventLog, 4711), " AND E.Game_ID >= 4711");
+    EXPECT_EQ(gameBoundSql(Family::hitTable, -3), " AND H.Game_ID >= -3");
 }
 
 TEST(StartFilter, GoesBeforeTheOrderOnlyWhenGiven)

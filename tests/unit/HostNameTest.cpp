@@ -3,6 +3,7 @@
 #include "base/MessageText.h"
 #include "gamedb/Errors.h"
 #include "gamedb/HostName.h"
+#include "run/Settings.h"
 #include "gamedb/Protocols.h"
 
 namespace quarnel::gamedb {
@@ -76,7 +77,7 @@ TEST(CheckHost, ServersTakeAPortEmbeddedEnginesAnyHostAndNothingMoreGoesThrough)
         // embedded engine never reads the host, an unknown name gets no port.
         std::vector<std::pair<std::string_view, bool>> rules = {{"mysql-6", c.bare}};
         for (const Protocol& protocol : protocols)
-            rules.emplace_back(protocol.name, protocol.embedded || c.server);
+            rules.emplace_back(protocol.name, protocol.embedded() || c.server);
         for (const auto& [protocol, expected] : rules) {
             try {
                 checkHost(c.host, protocol, "--host");
@@ -94,7 +95,7 @@ TEST(CheckHost, ServersTakeAPortEmbeddedEnginesAnyHostAndNothingMoreGoesThrough)
     }
     // The window names its own field.
     try {
-        checkHostName("local host", true);
+        checkHostName("local host", true, windowHostField);
         ADD_FAILURE() << "accepted a blank";
     } catch (const UsageError& error) {
         EXPECT_NE(std::string(error.what()).find("correct the Database machine field"),

@@ -1,14 +1,15 @@
-// The protocol table and the rules that read it: the family and the error
-// for a name that is not in it (the host's rule is in HostNameTest).
+// The protocol table and the rules that read it: the family, the library
+// and the error for a name that is not in it (the host's rule is in
+// HostNameTest).
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
 #include "gamedb/Errors.h"
 #include "gamedb/Protocols.h"
-#include "run/RunDriver.h"
 
 namespace quarnel::gamedb {
 namespace {
@@ -25,23 +26,40 @@ TEST(Protocols, NamesAreUniqueAndFoundExactly)
         EXPECT_EQ(findProtocol(name), nullptr) << "'" << name << "'";
 }
 
-// The window's family rule is a substring test on the name; the table says
-// the same for every entry.
-TEST(Protocols, TheFamilyRuleAgreesWithTheTable)
+// What each name decides, written out once more by hand: a row that picks
+// the wrong family reads the wrong tables, and a wrong library (or its
+// in-process flag) checks the host by the wrong rule.
+TEST(Protocols, EachNameDecidesItsFamilyLibraryAndEngine)
 {
-    for (const Protocol& protocol : protocols)
-        EXPECT_EQ(RunDriver::usesEventLog(std::string(protocol.name)),
-                  protocol.family == Family::eventLog)
-            << protocol.name;
-}
-
-TEST(Protocols, EmbeddedEntriesUseAnEmbeddedLibrary)
-{
-    for (const Protocol& protocol : protocols) {
-        const bool embeddedLibrary = protocol.library == ClientLibrary::mariaDbEmbedded ||
-                                     protocol.library == ClientLibrary::firebirdEmbedded;
-        EXPECT_EQ(protocol.embedded, embeddedLibrary) << protocol.name;
+    struct Case {
+        const char* name;
+        Family family;
+        ClientLibrary library;
+        bool embedded;
+    };
+    const Case cases[] = {
+        {"mysql", Family::eventLog, ClientLibrary::mariaDb, false},
+        {"mysql-4.1", Family::eventLog, ClientLibrary::mariaDb, false},
+        {"mysql-5", Family::eventLog, ClientLibrary::mariaDb, false},
+        {"mysqld-4.1", Family::eventLog, ClientLibrary::mariaDbEmbedded, true},
+        {"mysqld-5", Family::eventLog, ClientLibrary::mariaDbEmbedded, true},
+        {"firebird-1.0", Family::hitTable, ClientLibrary::firebird, false},
+        {"firebird-1.5", Family::hitTable, ClientLibrary::firebird, false},
+        {"firebird-2.0", Family::hitTable, ClientLibrary::firebird, false},
+        {"firebirdd-1.5", Family::hitTable, ClientLibrary::firebirdEmbedded, true},
+        {"firebirdd-2.0", Family::hitTable, ClientLibrary::firebirdEmbedded, true},
+        {"interbase-5", Family::hitTable, ClientLibrary::firebird, false},
+        {"interbase-6", Family::hitTable, ClientLibrary::firebird, false},
+    };
+    ASSERT_EQ(std::size(cases), protocols.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(protocols[i].name, c.name) << "row " << i;
+        EXPECT_EQ(familyOf(c.name), c.family) << c.name;
+        EXPECT_EQ(protocolNamed(c.name).library, c.library) << c.name;
+        EXPECT_EQ(protocolNamed(c.name).embedded(), c.embedded) << c.name;
     }
+    EXPECT_THROW(familyOf("mysqlx"), LibraryError);
 }
 
 TEST(Protocols, AnUnknownNameIsRefusedWithTheValidOnes)

@@ -8,6 +8,7 @@
 namespace quarnel {
 namespace {
 
+using gamedb::Family;
 using testing::RecordingView;
 
 struct ShareCase {
@@ -41,9 +42,9 @@ protected:
         for (int zone = 0; zone < zoneCount; ++zone)
             tally.add(pack, zone, counts[zone]);
     }
-    std::string print(bool useEventLog, const UserLocale& locale)
+    std::string print(gamedb::Family family, const UserLocale& locale)
     {
-        appendSummary(useEventLog, tally, labels, locale, view);
+        appendSummary(family, tally, labels, locale, view);
         return view.text();
     }
 
@@ -58,7 +59,7 @@ TEST_F(SummaryTest, HitTableLayout)
     setRow(0, {0, 41, 37, 29, 33, 12, 0});
     setRow(1, {0, 18, 0, 22, 25, 9, 0});
     setRow(3, {0, 9, 111, 100, 89, 91, 0});
-    EXPECT_EQ(print(false, cLocale),
+    EXPECT_EQ(print(Family::hitTable, cLocale),
               "\n"
               " Pack                Chest    Back    Left   Right   Laser           Total\n"
               "------      ------   -----   -----  ------   -----  ------    ----   -----\n"
@@ -78,7 +79,7 @@ TEST_F(SummaryTest, EventLogLayout)
     labels[20] = "Charlie";  // no hits: left out of both tables
     setRow(4, {12, 40, 22, 19, 17, 0, 35});
     setRow(9, {0, 33, 28, 25, 21, 24, 30});
-    EXPECT_EQ(print(true, cLocale),
+    EXPECT_EQ(print(Family::eventLog, cLocale),
               "\n"
               " Pack       Weapon   Front   LeftF  RightF   LeftR  RightR    Back   Total\n"
               "------      ------   -----   -----  ------   -----  ------    ----   -----\n"
@@ -91,7 +92,7 @@ TEST_F(SummaryTest, EventLogLayout)
 
 TEST_F(SummaryTest, EmptyTallyGivesFourLines)
 {
-    print(true, cLocale);
+    print(Family::eventLog, cLocale);
     EXPECT_EQ(view.lines, (std::vector<std::string>{
                               "",
                               " Pack       Weapon   Front   LeftF  RightF   LeftR  RightR    Back   Total",
@@ -109,7 +110,7 @@ TEST_F(SummaryTest, LabelsArePaddedToTenCharactersAndNeverCut)
         tally = {};
         labels[0] = label;
         setRow(0, {1, 1, 1, 1, 1, 1, 1});
-        print(true, cLocale);
+        print(Family::eventLog, cLocale);
         ASSERT_EQ(view.lines.size(), 6u);
         EXPECT_EQ(view.lines[3].size(), length) << label;
         EXPECT_EQ(view.lines[5].size(), length) << label;
@@ -121,7 +122,7 @@ TEST_F(SummaryTest, HitTableRowsFollowPackIdsSoTeamsAlternate)
 {
     for (int pack : {59, 2, 1, 0, 57})
         setRow(pack, {0, 1, 0, 0, 0, 0, 0});
-    print(false, cLocale);
+    print(Family::hitTable, cLocale);
     std::vector<std::string> labelsSeen;
     for (std::size_t i = 3; i < view.lines.size() && !view.lines[i].empty(); ++i)
         labelsSeen.push_back(view.lines[i].substr(0, 10));
@@ -132,7 +133,7 @@ TEST_F(SummaryTest, HitTableRowsFollowPackIdsSoTeamsAlternate)
 TEST_F(SummaryTest, WideCountsWidenTheirCells)
 {
     setRow(0, {123456789, 0, 0, 0, 0, 0, 0});
-    print(false, cLocale);
+    print(Family::hitTable, cLocale);
     EXPECT_EQ(view.lines[3],
               "Red  1:   123456789       0       0       0       0       0       0123456789");
     EXPECT_EQ(view.lines[5],
@@ -144,7 +145,7 @@ TEST_F(SummaryTest, RowsWithATotalOfZeroOrLessAreLeftOut)
     setRow(0, {5, -5, 0, 0, 0, 0, 0});
     setRow(1, {0, -1, 0, 0, 0, 0, 0});
     setRow(2, {0, 3, -1, 0, 0, 0, 0});
-    print(false, cLocale);
+    print(Family::hitTable, cLocale);
     ASSERT_EQ(view.lines.size(), 6u);
     EXPECT_EQ(view.lines[3].substr(0, 7), "Yel  1:");
     EXPECT_EQ(view.lines[5],
@@ -155,7 +156,7 @@ TEST_F(SummaryTest, CommaLocaleChangesSharesOnly)
 {
     UserLocale german("de_DE.UTF-8");
     setRow(0, {0, 41, 37, 29, 33, 12, 0});
-    print(false, german);
+    print(Family::hitTable, german);
     EXPECT_EQ(view.lines[3],
               "Red  1:          0      41      37      29      33      12       0     152");
     EXPECT_EQ(view.lines[5],
@@ -167,7 +168,7 @@ TEST_F(SummaryTest, RowTotalOverflowStopsAtThatRow)
     setRow(0, {1, 0, 0, 0, 0, 0, 0});
     setRow(1, {INT32_MAX, 1, 0, 0, 0, 0, 0});
     try {
-        print(false, cLocale);
+        print(Family::hitTable, cLocale);
         FAIL() << "no overflow";
     } catch (const IntegerOverflow& error) {
         EXPECT_STREQ(error.what(), "Integer overflow");
