@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "report/FindingsWriters.h"
+#include "report/SensorStates.h"
 
 namespace quarnel {
 
@@ -100,16 +101,8 @@ int ReportFindings::exitStatus(int usual) const
 {
     if (!options_.check || usual != exitSuccess || !findings_.run.complete)
         return usual;
-    int status = exitSuccess;
-    for (const PackFindings& pack : findings_.packs()) {
-        for (const SensorFindings& sensor : pack.sensors) {
-            if (findings_.isDead(sensor))
-                return exitDeadSensor;
-            if (sensor.weak)
-                status = exitWeakSensor;
-        }
-    }
-    return status;
+    const SensorCounts counts = countSensorStates(findings_);
+    return counts.dead > 0 ? exitDeadSensor : counts.weak > 0 ? exitWeakSensor : exitSuccess;
 }
 
 }  // namespace quarnel

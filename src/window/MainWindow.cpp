@@ -222,15 +222,9 @@ QString MainWindow::endStatus(bool failed, int& packsRead) const
 
 QString MainWindow::finishedText() const
 {
-    int dead = 0;
-    int weak = 0;
-    const Findings& findings = findings_->findings();
-    for (const PackFindings& pack : findings.packs())
-        for (const SensorFindings& sensor : pack.sensors) {
-            const SensorState state = sensorState(findings, pack, sensor);
-            dead += state == SensorState::dead;
-            weak += state == SensorState::weak;
-        }
+    const SensorCounts counts = countSensorStates(findings_->findings());
+    const int dead = counts.dead;
+    const int weak = counts.weak;
     // Counts of none are left out; "weak" alone would not say of what.
     QString text = QStringLiteral("Finished: %1 packs").arg(packCount);
     if (dead == 0 && weak == 0)
