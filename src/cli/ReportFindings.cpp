@@ -4,6 +4,7 @@
 
 #include "report/FindingsWriters.h"
 #include "report/SensorStates.h"
+#include "run/RunDriver.h"
 
 namespace quarnel {
 
@@ -74,9 +75,11 @@ RunOptions ReportFindings::options()
     return {wanted() ? &findings_ : nullptr, options_.since};
 }
 
-void ReportFindings::runEnded(bool stopped)
+void ReportFindings::runEnded(const RunOutcome& outcome, const std::string& failure)
 {
-    findings_.run.complete = !stopped;
+    findings_.run.complete = outcome.complete();
+    if (!failure.empty())
+        findings_.run.error = failure;
 }
 
 void ReportFindings::runFailed(const std::string& message)
