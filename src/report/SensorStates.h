@@ -13,7 +13,7 @@ namespace quarnel {
 
 enum class SensorState {
     dead,       // silent in at least dead-after games in a row
-    weak,       // far fewer hits than the same zone on the other packs
+    weak,       // far fewer hits than the same zone's median over the packs
     silent,     // silent in its last game(s), not yet dead
     fine,       // hit in the last game above the threshold, or later
     noGames,    // its pack had no game above the threshold
