@@ -97,26 +97,23 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
         }
     });
     watcher.setTarget(&driver);
-    std::string failure;
-    try {
-        driver.run(findings.view(view), findings.options());
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
+    RunOutcome outcome = driver.run(findings.view(view), findings.options());
     watcher.setTarget(nullptr);
     // From here a signal no longer changes how the run ended: the document
     // and the exit status say the same.
     watcher.runEnded();
+    // So a stop asked for after the run's last row, which the run never
+    // took, ends it stopped all the same.
+    if (watcher.stopAsked() && !outcome.stoppedInPack)
+        outcome.stoppedInPack = outcome.lastPackRead;
+    std::string failure = outcome.error ? outcome.errorMessage() : std::string();
     // Whatever failed after the user asked to end now, that is why it
     // ended; only a report that could not be written is worth saying too.
     if (!failure.empty() && watcher.endAsked())
         failure = view.writeFailed() ? "stopped at once; " + failure
                   : watcher.scanned() ? std::string(EndedNow().what())
                                       : std::string(connectEndedText);
-    if (failure.empty())
-        findings.runEnded(watcher.stopAsked());
-    else
-        findings.runFailed(failure);
+    findings.runEnded(outcome, failure);
     // What the run printed goes before the reason it ended.
     try {
         if (findings.scansEnded() && !view.writeFailed())

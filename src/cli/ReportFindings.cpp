@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "report/FindingsWriters.h"
+#include "report/SensorStates.h"
+#include "run/RunDriver.h"
 
 namespace quarnel {
 
@@ -73,9 +75,11 @@ RunOptions ReportFindings::options()
     return {wanted() ? &findings_ : nullptr, options_.since};
 }
 
-void ReportFindings::runEnded(bool stopped)
+void ReportFindings::runEnded(const RunOutcome& outcome, const std::string& failure)
 {
-    findings_.run.complete = !stopped;
+    findings_.run.complete = outcome.complete();
+    if (!failure.empty())
+        findings_.run.error = failure;
 }
 
 void ReportFindings::runFailed(const std::string& message)
@@ -100,16 +104,8 @@ int ReportFindings::exitStatus(int usual) const
 {
     if (!options_.check || usual != exitSuccess || !findings_.run.complete)
         return usual;
-    int status = exitSuccess;
-    for (const PackFindings& pack : findings_.packs()) {
-        for (const SensorFindings& sensor : pack.sensors) {
-            if (findings_.isDead(sensor))
-                return exitDeadSensor;
-            if (sensor.weak)
-                status = exitWeakSensor;
-        }
-    }
-    return status;
+    const SensorCounts counts = countSensorStates(findings_);
+    return counts.dead > 0 ? exitDeadSensor : counts.weak > 0 ? exitWeakSensor : exitSuccess;
 }
 
 }  // namespace quarnel

@@ -18,7 +18,8 @@
 #include "ReportOptions.h"
 #include "report/Findings.h"
 #include "report/FindingsWriters.h"
-#include "run/RunDriver.h"
+#include "run/RunOptions.h"
+#include "run/RunOutcome.h"
 #include "scan/RunView.h"
 #include "scan/UserLocale.h"
 
@@ -44,9 +45,11 @@ public:
     RunView& view(RunView& console);
     RunOptions options();
 
-    // The run ended without an error; `stopped` when it was cut short.
-    void runEnded(bool stopped);
-    // The run ended with `message` (as on standard error, without prefix).
+    // The run is over: complete as `outcome` says; `failure`, unless empty,
+    // is the message that ended it (as on standard error, without prefix).
+    void runEnded(const RunOutcome& outcome, const std::string& failure);
+    // The program ended before the run did, or before it began: nothing was
+    // read, and `message` says why.
     void runFailed(const std::string& message);
     // Whether the run got to its summary: its scans have ended.
     bool scansEnded() const { return findings_.scansEnded(); }

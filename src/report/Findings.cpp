@@ -16,21 +16,16 @@ void takeHits(PackFindings& pack, const HitTally& tally)
 
 }  // namespace
 
+// A member added to PackFindings itself would be left out of the copy below.
+static_assert(sizeof(PackFindings) == sizeof(PackSensors) + sizeof(std::vector<NoHitGame>));
+
 Findings Findings::withoutNoHitGames() const
 {
     Findings copy;
     copy.run = run;
     copy.packs_.reserve(packs_.size());
-    for (const PackFindings& pack : packs_) {
-        PackFindings& mine = copy.packs_.emplace_back();
-        mine.pack = pack.pack;
-        mine.label = pack.label;
-        mine.games = pack.games;
-        mine.gamesAboveThreshold = pack.gamesAboveThreshold;
-        mine.hits = pack.hits;
-        mine.total = pack.total;
-        mine.sensors = pack.sensors;
-    }
+    for (const PackFindings& pack : packs_)
+        static_cast<PackSensors&>(copy.packs_.emplace_back()) = pack;
     return copy;
 }
 

@@ -57,15 +57,22 @@ struct NoHitGame {
     std::uint32_t zones = 0;
 };
 
-struct PackFindings {
+// A pack's findings but its no-hit games: all that a view of the sensors
+// reads, and all that a copy for one holds (Findings::withoutNoHitGames).
+struct PackSensors {
     int pack = 0;
     std::string label;
     std::int32_t games = 0;
     std::int32_t gamesAboveThreshold = 0;
     std::array<std::int32_t, zoneCount> hits{};  // set when the scans end
     std::int64_t total = 0;
-    std::vector<NoHitGame> noHitGames;
     std::vector<SensorFindings> sensors;
+};
+
+struct PackFindings : PackSensors {
+    // Where they are kept (NoHitGames). The one member a copy for a view
+    // leaves out: any other belongs to PackSensors.
+    std::vector<NoHitGame> noHitGames;
 };
 
 inline bool isDeadAfter(const SensorFindings& sensor, std::int32_t deadAfter)

@@ -14,7 +14,8 @@ namespace quarnel {
 namespace {
 
 // The weak sensors of the digest, worst first; nothing when none is.
-void appendWeakDigest(const Findings& findings, const UserLocale& locale, LineSink& out)
+void appendWeakDigest(const Findings& findings, const SensorCounts& counts,
+                      const UserLocale& locale, LineSink& out)
 {
     struct Weak {
         const PackFindings* pack;
@@ -22,13 +23,10 @@ void appendWeakDigest(const Findings& findings, const UserLocale& locale, LineSi
         double ratio;  // of the share to the peers'
     };
     std::vector<Weak> weak;
-    int others = 0;
     for (const PackFindings& pack : findings.packs()) {
         for (const SensorFindings& sensor : pack.sensors) {
             if (sensor.weak)
                 weak.push_back({&pack, &sensor, *sensor.share / *sensor.peerShare});
-            else if (!findings.isDead(sensor))
-                ++others;
         }
     }
     if (weak.empty())
@@ -62,6 +60,7 @@ void appendWeakDigest(const Findings& findings, const UserLocale& locale, LineSi
         line += " hits).";
         out.appendLine(line);
     }
+    const int others = counts.total() - counts.dead - counts.weak;
     line = "No other sensor is weak (";
     appendInteger(line, others);
     line += others == 1 ? " sensor" : " sensors";
@@ -78,13 +77,10 @@ void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& 
         const SensorFindings* sensor;
     };
     std::vector<Dead> dead;
-    int others = 0;
     for (const PackFindings& pack : findings.packs()) {
         for (const SensorFindings& sensor : pack.sensors) {
             if (findings.isDead(sensor))
                 dead.push_back({&pack, &sensor});
-            else
-                ++others;
         }
     }
     // Ties keep the run's order.
@@ -117,12 +113,14 @@ void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& 
     line += " has missed ";
     appendInteger(line, deadAfter);
     line += deadAfter == 1 ? " game" : " games";
+    const SensorCounts counts = countSensorStates(findings);
+    const int others = counts.total() - counts.dead;
     line += " in a row (";
     appendInteger(line, others);
     line += others == 1 ? " sensor" : " sensors";
     line += ").";
     out.appendLine(line);
-    appendWeakDigest(findings, locale, out);
+    appendWeakDigest(findings, counts, locale, out);
 }
 
 }  // namespace quarnel

@@ -49,6 +49,23 @@ SensorState sensorState(const Findings& findings, const PackFindings& pack,
     return pack.gamesAboveThreshold > 0 ? SensorState::fine : SensorState::noGames;
 }
 
+SensorCounts countSensorStates(const Findings& findings)
+{
+    SensorCounts counts;
+    for (const PackFindings& pack : findings.packs()) {
+        for (const SensorFindings& sensor : pack.sensors) {
+            switch (sensorState(findings, pack, sensor)) {
+            case SensorState::dead: ++counts.dead; break;
+            case SensorState::weak: ++counts.weak; break;
+            case SensorState::silent: ++counts.silent; break;
+            case SensorState::fine: ++counts.fine; break;
+            case SensorState::noGames: ++counts.noGames; break;
+            }
+        }
+    }
+    return counts;
+}
+
 std::string describeSensor(const Findings& findings, const PackFindings& pack,
                            const SensorFindings& sensor, const UserLocale& locale)
 {

@@ -1,6 +1,7 @@
 // Weak sensors: a tested zone whose share of its pack's hits is far below
-// the share that the same zone gets on the other packs, by more than chance
-// explains. Judged once the scans end, from the packs' tally rows alone.
+// the same zone's median share over the packs compared (its own pack among
+// them), by more than chance explains. Judged once the scans end, from the
+// packs' tally rows alone.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,57 @@
 
 namespace quarnel {
 
+namespace {
+
+// Stands between the run and its view and keeps the outcome's account of
+// where the run is: the pack in progress, the last one the summary holds,
+// and where a stop was taken. A stop counts as taken once the run has
+// seen it (stopRequested() said so), not when the view first had it.
+class OutcomeRecorder final : public ForwardingView {
+public:
+    OutcomeRecorder(RunView& next, RunOutcome& outcome) : ForwardingView(next), outcome_(outcome)
+    {
+    }
+
+    bool stopRequested() override
+    {
+        const bool stop = next_.stopRequested();
+        if (stop && !outcome_.stoppedInPack)
+            outcome_.stoppedInPack = outcome_.lastPackRead;
+        return stop;
+    }
+
+    // Once per row: the row was read from the pack in progress. After a
+    // stop only the game in progress is read, so this never moves past it.
+    void processPendingEvents() override
+    {
+        outcome_.lastPackRead = outcome_.packInProgress;
+        next_.processPendingEvents();
+    }
+
+    void packStarted(int loopIndex) override
+    {
+        // The scan before returned: that pack was read whole, unless a stop
+        // had it skipped.
+        if (!outcome_.stoppedInPack)
+            outcome_.lastPackRead = loopIndex - 1;
+        outcome_.packInProgress = loopIndex;
+        next_.packStarted(loopIndex);
+    }
+
+    // The last scan returned.
+    void scansReturned()
+    {
+        if (!outcome_.stoppedInPack)
+            outcome_.lastPackRead = packCount - 1;
+    }
+
+private:
+    RunOutcome& outcome_;
+};
+
+}  // namespace
+
 RunDriver::RunDriver(Settings settings, const UserLocale& locale)
     : RunDriver(std::move(settings), locale, &gamedb::loadClientDriver)
 {
@@ -37,23 +88,16 @@ RunDescription RunDriver::describeRun(std::string protocol, std::string host,
     return run;
 }
 
-void RunDriver::run(RunView& view, const RunOptions& options)
+RunOutcome RunDriver::run(RunView& view, const RunOptions& options)
 {
-    if (running_)
-        return;
-    running_ = true;
-    const struct Ended {
-        bool& running;
-        ~Ended() { running = false; }
-    } ended{running_};
-
+    RunOutcome outcome;
+    OutcomeRecorder recorder(view, outcome);
     PackLabels packLabels;
     HitTally hitTally;
     view.setRunning(true);
     view.clearStopRequest();
 
     // From here the clean-up always runs; an error waits until it is done.
-    std::exception_ptr failure;
     try {
         const gamedb::Family family = gamedb::familyOf(view.protocolText());
         connection_.setHostName(view.hostText());
@@ -70,13 +114,13 @@ void RunDriver::run(RunView& view, const RunOptions& options)
         // From here the summary is printed whatever happens to the scans.
         try {
             std::string startFilter;
-            ScanContext run{query_, view, hitTally, packLabels, locale_, options.observer};
+            ScanContext run{query_, recorder, hitTally, packLabels, locale_, options.observer};
             for (int n = 0; n < packCount; ++n) {
-                view.packStarted(n);
+                recorder.packStarted(n);
                 // The first game of the window is looked up as the first
                 // pack starts, where a stop or an end reaches it as it
                 // reaches a scan; after a stop no query runs at all.
-                if (n == 0 && options.since && !view.stopRequested()) {
+                if (n == 0 && options.since && !recorder.stopRequested()) {
                     startFilter = boundedStartFilterSql(query_, family, *options.since);
                     run.startFilter = startFilter;
                 }
@@ -85,22 +129,22 @@ void RunDriver::run(RunView& view, const RunOptions& options)
                 else
                     scanPackHits(n, run);
             }
+            recorder.scansReturned();
         } catch (...) {
-            failure = std::current_exception();
+            outcome.error = std::current_exception();
         }
         if (options.observer)
             options.observer->scansEnded(hitTally);
         // An error here replaces the scan's.
-        appendSummary(family, hitTally, packLabels, locale_, view);
+        appendSummary(family, hitTally, packLabels, locale_, recorder);
     } catch (...) {
-        failure = std::current_exception();
+        outcome.error = std::current_exception();
     }
 
     view.setRunning(false);
     query_.close();
     connection_.disconnect();
-    if (failure)
-        std::rethrow_exception(failure);
+    return outcome;
 }
 
 }  // namespace quarnel

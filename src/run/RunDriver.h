@@ -1,31 +1,25 @@
 // The run driver: one press of Go turned into one complete run. It connects
-// with the family's settings, scans the 60 packs, prints the summary and
-// always hands the view and the connection back in their resting state.
+// with the family's settings, scans the 60 packs, prints the summary,
+// always hands the view and the connection back in their resting state,
+// and says how the run ended (RunOutcome.h).
 // It knows its surroundings only through RunView, so the window, the
 // headless command and the tests all drive the same code.
 #pragma once
 
-#include <optional>
+#include <cstdint>
+#include <string>
 
+#include "RunOptions.h"
+#include "RunOutcome.h"
 #include "Settings.h"
 #include "gamedb/Connection.h"
 #include "gamedb/ReadOnlyQuery.h"
-#include "scan/GameObserver.h"
 #include "scan/RunView.h"
 #include "scan/UserLocale.h"
 
 namespace quarnel {
 
 struct RunDescription;  // report/Findings.h
-
-// What a run may do besides the report; the defaults change nothing. Not the
-// connection (Settings) nor what the operator changes during a run (RunView).
-struct RunOptions {
-    // Hears of every pack and game walked, and of the tally at the end.
-    GameObserver* observer = nullptr;
-    // Only games that start at or after it are read.
-    std::optional<DateTime> since;
-};
 
 class RunDriver {
 public:
@@ -38,11 +32,14 @@ public:
     RunDriver(const RunDriver&) = delete;
     RunDriver& operator=(const RunDriver&) = delete;
 
-    // One run. An error that ends it leaves after the clean-up; once
-    // connected, the summary is printed first. An error in the summary
-    // replaces the scan's error. A call made while a run is going (through
-    // the view's event handling) does nothing.
-    void run(RunView& view, const RunOptions& options = {});
+    // One run, and how it ended. An error that ends it is the outcome's,
+    // given back after the clean-up; once connected, the summary is printed
+    // first. An error in the summary replaces the scan's error. Only what
+    // the view throws as the run starts or ends (setRunning,
+    // clearStopRequest) leaves as an exception.
+    // REQUIRES: no run of this driver is going (runs are one at a time, on
+    // one thread).
+    RunOutcome run(RunView& view, const RunOptions& options = {});
 
     // Makes the database call a run waits on fail at once, and every later
     // one of that run: the run then ends with its summary. For another
@@ -58,7 +55,6 @@ public:
 private:
     Settings settings_;
     const UserLocale& locale_;
-    bool running_ = false;
     gamedb::Connection connection_;
     gamedb::ReadOnlyQuery query_{connection_};
 };

@@ -12,6 +12,7 @@
 
 #include "DatabaseThread.h"
 #include "ErrorBox.h"
+#include "RunEndStatus.h"
 #include "WindowFindings.h"
 #include "WindowPlacement.h"
 #include "WindowRunView.h"
@@ -34,21 +35,6 @@ namespace {
     gamedb::beforeQuickExit();
     std::fflush(nullptr);
     std::_Exit(0);
-}
-
-QString packOf(int loopIndex)
-{
-    return QStringLiteral("pack %1 of %2").arg(loopIndex + 1).arg(packCount);
-}
-
-// What the summary covers when `lastRead` is the last loop index it holds.
-QString coverage(int lastRead)
-{
-    if (lastRead < 0)
-        return QStringLiteral("nothing was read");
-    if (lastRead == 0)
-        return QStringLiteral("the summary covers pack 1");
-    return QStringLiteral("the summary covers packs 1 to %1").arg(lastRead + 1);
 }
 
 }  // namespace
@@ -152,8 +138,6 @@ std::exception_ptr MainWindow::runAndWait()
     channel_.endNowRequested = false;
     channel_.threshold = threshold();
     channel_.packInProgress = -1;
-    channel_.stoppedInPack = RunChannel::notStopped;
-    channel_.lastPackRead = -1;
     runProtocol_ = protocolText();
     packShown_ = -1;
     showProgress();
@@ -161,20 +145,16 @@ std::exception_ptr MainWindow::runAndWait()
     ui_->saveButton->setEnabled(false);  // until the run has a report to save
 
     DatabaseThread::instance().post([this, host = hostText(), protocol = runProtocol_] {
-        std::exception_ptr failure;
+        RunOutcome outcome;
         try {
             WindowRunView windowView(channel_, host, protocol);
-            try {
-                driver_->run(findings_->view(windowView), findings_->options());
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            outcome = driver_->run(findings_->view(windowView), findings_->options());
             windowView.handOver();
         } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+            if (!outcome.error)
+                outcome.error = std::current_exception();
         }
-        channel_.finish(failure);
+        channel_.finish(std::move(outcome));
     });
     // The run's messages come as events, its end among them.
     QEventLoop waiting;
@@ -183,66 +163,14 @@ std::exception_ptr MainWindow::runAndWait()
 
     flushLines();
     setBusy(false);
-    std::exception_ptr failure = channel_.failure();
-    findings_->runEnded(failure, endNow_, channel_.packInProgress >= 0);
+    const RunOutcome outcome = channel_.outcome();
+    findings_->runEnded(outcome, endNow_);
     ui_->saveButton->setEnabled(true);
-    int packsRead = 0;
-    const QString status = endStatus(failure != nullptr, packsRead);
-    ui_->progressBar->setValue(packsRead);
-    showStatus(status);
+    ui_->progressBar->setValue(outcome.packsRead());
+    showStatus(runEndStatus(outcome, endNow_, countSensorStates(findings_->findings())));
     running_ = false;
     // An end the operator asked for is no error of the run's.
-    return endNow_ ? nullptr : failure;
-}
-
-QString MainWindow::endStatus(bool failed, int& packsRead) const
-{
-    // Where reading ended: where a Stop was taken, or where the end or the
-    // error came; and how far the summary goes, which may be a pack less
-    // when that pack's query had not yet given a row.
-    const int stopped = channel_.stoppedInPack;
-    const int endedIn =
-        stopped != RunChannel::notStopped ? stopped : channel_.packInProgress.load();
-    const int lastRead = channel_.lastPackRead;
-    const bool complete = !failed && stopped == RunChannel::notStopped;
-    packsRead = complete ? packCount : lastRead + 1;
-    if (complete)  // also when it ended whole before an end asked for came
-        return finishedText();
-    if (endNow_ || !failed) {
-        if (endedIn < 0)
-            return QStringLiteral("Stopped while connecting: nothing was read");
-        const QString where = QStringLiteral("Stopped in ") + packOf(endedIn);
-        return lastRead == endedIn ? where : where + QStringLiteral(": ") + coverage(lastRead);
-    }
-    if (endedIn < 0)
-        return QStringLiteral("Ended by an error while connecting: nothing was read");
-    return QStringLiteral("Ended by an error in ") + packOf(endedIn) + QStringLiteral(": ") +
-           coverage(lastRead);
-}
-
-QString MainWindow::finishedText() const
-{
-    int dead = 0;
-    int weak = 0;
-    const Findings& findings = findings_->findings();
-    for (const PackFindings& pack : findings.packs())
-        for (const SensorFindings& sensor : pack.sensors) {
-            const SensorState state = sensorState(findings, pack, sensor);
-            dead += state == SensorState::dead;
-            weak += state == SensorState::weak;
-        }
-    // Counts of none are left out; "weak" alone would not say of what.
-    QString text = QStringLiteral("Finished: %1 packs").arg(packCount);
-    if (dead == 0 && weak == 0)
-        return text + QStringLiteral(", no dead or weak sensor");
-    if (dead > 0)
-        text += dead == 1 ? QStringLiteral(", 1 dead sensor")
-                          : QStringLiteral(", %1 dead sensors").arg(dead);
-    if (weak > 0)
-        text += QStringLiteral(", %1 weak").arg(weak) +
-                (dead > 0 ? QString() : weak == 1 ? QStringLiteral(" sensor")
-                                                  : QStringLiteral(" sensors"));
-    return text;
+    return endNow_ ? nullptr : outcome.error;
 }
 
 void MainWindow::requestStop()

@@ -96,10 +96,6 @@ private:
     void flushLines();
     void showPackStarted(int loopIndex);
     void showProgress();
-    // How the run ended, and how many packs its summary covers.
-    QString endStatus(bool failed, int& packsRead) const;
-    // A complete run's end, with its dead and weak sensors.
-    QString finishedText() const;
     void showStatus(const QString& text);
     void fitStatus();
 

@@ -20,22 +20,6 @@ void ReportTranscript::appendLine(std::string_view line)
     next_.appendLine(line);
 }
 
-bool ReportTranscript::stopRequested()
-{
-    const bool stop = next_.stopRequested();
-    if (stop && !stopped_)
-        packsAtStop_ = static_cast<int>(packStarts_.size());
-    stopped_ = stopped_ || stop;
-    return stop;
-}
-
-void ReportTranscript::clearStopRequest()
-{
-    stopped_ = false;
-    packsAtStop_ = 0;
-    next_.clearStopRequest();
-}
-
 void ReportTranscript::processPendingEvents()
 {
     next_.processPendingEvents();

@@ -1,9 +1,9 @@
 // What a window's run wrote, kept beside the pane: a RunView that the run
 // driver talks to on the run thread and that passes every call on to the
 // window's view (WindowRunView), keeping on the way the report's lines as
-// the run wrote them, the line count at each pack's start, and whether and
-// where the run took a stop. Not the pane's text, which the operator may
-// edit, nor the findings, which the walk fills (Findings.h).
+// the run wrote them and the line count at each pack's start. Not the
+// pane's text, which the operator may edit, nor the findings, which the
+// walk fills (Findings.h), nor how the run ended (RunOutcome.h).
 //
 // The run thread writes it during a run; the window reads it once the run
 // has ended.
@@ -37,8 +37,6 @@ public:
     ReportTranscript& operator=(const ReportTranscript&) = delete;
 
     void appendLine(std::string_view line) override;
-    bool stopRequested() override;
-    void clearStopRequest() override;
     void processPendingEvents() override;
     void packStarted(int loopIndex) override;
 
@@ -48,11 +46,6 @@ public:
     // In the order the run began the packs, a stopped run's later ones
     // included.
     const std::vector<PackStart>& packStarts() const { return packStarts_; }
-    // Whether the run took a stop request that it did not clear again.
-    bool stopped() const { return stopped_; }
-    // The packs begun when the stop was taken: the run goes on through the
-    // rest of the loop without reading them.
-    int packsAtStop() const { return packsAtStop_; }
 
 private:
     const gamedb::Family family_;
@@ -60,8 +53,6 @@ private:
     std::string text_;
     std::int64_t lines_ = 0;
     std::vector<PackStart> packStarts_;
-    bool stopped_ = false;
-    int packsAtStop_ = 0;
 };
 
 }  // namespace quarnel

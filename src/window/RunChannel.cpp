@@ -25,19 +25,19 @@ QString RunChannel::takeLines()
     return lines;
 }
 
-void RunChannel::finish(std::exception_ptr failure)
+void RunChannel::finish(RunOutcome outcome)
 {
     {
         const std::lock_guard lock(guard_);
-        failure_ = std::move(failure);
+        outcome_ = std::move(outcome);
     }
     emit runEnded();
 }
 
-std::exception_ptr RunChannel::failure() const
+RunOutcome RunChannel::outcome() const
 {
     const std::lock_guard lock(guard_);
-    return failure_;
+    return outcome_;
 }
 
 }  // namespace quarnel

@@ -1,6 +1,6 @@
 // What the window's thread and the run thread share during a run, and
 // nothing else: the operator's requests going to the run, and the run's
-// lines, progress and end coming back. Each member says which thread may
+// lines, progress and outcome coming back. Each member says which thread may
 // touch it. The channel lives on the window's thread; its signals are
 // emitted on the run thread and, connected to the window, arrive there as
 // queued events in the order they were sent. Not a view: the run reads it
@@ -12,8 +12,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <mutex>
+
+#include "run/RunOutcome.h"
 
 namespace quarnel {
 
@@ -31,16 +32,8 @@ public:
 
     // ---- Run thread writes, window thread reads ----------------------------
     // The loop index being scanned; -1 while connecting. Read by the window
-    // to decide what a second close can do.
+    // during the run to decide what a second close can do.
     std::atomic<int> packInProgress = -1;
-    // The last loop index that the run read rows from once it had taken a
-    // stop; -1 when it read none after connecting; unset (-2) without a stop.
-    static constexpr int notStopped = -2;
-    std::atomic<int> stoppedInPack = notStopped;
-    // The last loop index that the summary holds: one whose scan returned,
-    // or one that a row was read from; -1 while none. Behind packInProgress
-    // when that pack's query failed, or was ended, before its first row.
-    std::atomic<int> lastPackRead = -1;
 
     // Run thread: hands `lines` (each ending in a line break) over to the
     // window and leaves `lines` empty. Waits while the window has not taken
@@ -49,10 +42,10 @@ public:
     // Window thread: the lines handed over and not yet taken.
     QString takeLines();
 
-    // Run thread, once, last: the run is over, with `failure` or none.
-    void finish(std::exception_ptr failure);
-    // Window thread, after runEnded(): what ended the run, if anything.
-    std::exception_ptr failure() const;
+    // Run thread, once, last: the run is over, and this is how it ended.
+    void finish(RunOutcome outcome);
+    // Window thread, after runEnded(): how the run ended.
+    RunOutcome outcome() const;
 
 signals:
     void linesReady();
@@ -63,7 +56,7 @@ private:
     mutable std::mutex guard_;
     std::condition_variable taken_;
     QString outbox_;
-    std::exception_ptr failure_;
+    RunOutcome outcome_;
 };
 
 }  // namespace quarnel

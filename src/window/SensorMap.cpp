@@ -131,11 +131,6 @@ SensorMap::SensorMap(const UserLocale& locale, QWidget* parent)
     showHeadline();
 }
 
-QString SensorMap::stateMark(SensorState state)
-{
-    return SensorMapModel::stateMark(state);
-}
-
 void SensorMap::clear()
 {
     model_->clear();

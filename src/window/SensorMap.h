@@ -34,9 +34,6 @@ public:
     // An empty map, as before the first run.
     void clear();
 
-    // The mark that tells a cell's state without its colour.
-    static QString stateMark(SensorState state);
-
     const SensorMapModel& model() const { return *model_; }
     // The rows in the order shown.
     const SensorMapOrder& order() const { return *order_; }

@@ -206,20 +206,14 @@ QString SensorMapModel::headline() const
 {
     if (!findings_)
         return tr("Press Go: the map fills while the run reads the packs.");
-    int counts[std::size(statesWorstFirst)] = {};
-    int sensors = 0;
-    for (const PackFindings& pack : findings_->packs())
-        for (const SensorFindings& sensor : pack.sensors) {
-            ++counts[rankOf(sensorState(*findings_, pack, sensor))];
-            ++sensors;
-        }
+    const SensorCounts counts = countSensorStates(*findings_);
     const RunDescription& facts = findings_->run;
     const QString separator = QStringLiteral(" \u00B7 ");
     QString text = tr("%1 dead, %2 weak, %3 silent of %4")
-                       .arg(counts[rankOf(SensorState::dead)])
-                       .arg(counts[rankOf(SensorState::weak)])
-                       .arg(counts[rankOf(SensorState::silent)])
-                       .arg(counted(sensors, "sensor", "sensors"));
+                       .arg(counts.dead)
+                       .arg(counts.weak)
+                       .arg(counts.silent)
+                       .arg(counted(counts.total(), "sensor", "sensors"));
     text += separator + tr("threshold %1").arg(facts.threshold);
     text += separator + tr("dead after %1").arg(counted(facts.deadAfter, "game", "games"));
     text += separator;

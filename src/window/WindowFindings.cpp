@@ -2,31 +2,18 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <algorithm>
+#include <vector>
 
 #include "ErrorBox.h"
+#include "RunEndStatus.h"
 #include "SaveReport.h"
 #include "SensorMap.h"
 #include "WindowPlacement.h"
 #include "run/EndedAtOnce.h"
+#include "run/RunDriver.h"
+#include "run/RunOutcome.h"
 
 namespace quarnel {
-
-namespace {
-
-// The message of the error box that the window shows for `failure`.
-std::string messageOf(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
-}  // namespace
 
 WindowFindings::WindowFindings(std::int32_t deadAfter, std::int32_t weakBelow,
                                const UserLocale& locale)
@@ -95,43 +82,22 @@ void WindowFindings::linesShown(const QString& lines)
         lines_->linesShown(lines);
 }
 
-void WindowFindings::runEnded(const std::exception_ptr& failure, bool endedNow, bool scanned)
+void WindowFindings::runEnded(const RunOutcome& outcome, bool endedNow)
 {
     RunDescription& facts = findings_.run;
-    facts.complete = !failure && transcript_ && !transcript_->stopped();
-    facts.error = failure ? std::optional(messageOf(failure)) : std::nullopt;
+    facts.complete = outcome.complete();
+    facts.error = outcome.error ? std::optional(outcome.errorMessage()) : std::nullopt;
     // Whatever failed once the operator ended the run, that is why it ended,
     // in quarnel-report's words for the same end; a run that ended whole
     // before the end came ended whole.
     if (endedNow && !facts.complete)
-        facts.error = scanned ? endedNowText : connectEndedText;
+        facts.error = outcome.packInProgress >= 0 ? endedNowText : connectEndedText;
     hasReport_ = true;
     // The run thread is done with the transcript.
-    std::vector<PackStart> packStarts =
-        transcript_ ? transcript_->packStarts() : std::vector<PackStart>();
-    // A run the operator ended at once was stopped, whatever failed after.
-    const RunProgress::Stage stage = facts.complete          ? RunProgress::Stage::complete
-                                     : failure && !endedNow ? RunProgress::Stage::failed
-                                                            : RunProgress::Stage::stopped;
-    // A stopped run goes on through the loop without reading: it stopped in
-    // the last pack it has findings of, as the summary says, or where the
-    // stop came if it had none.
-    int packsStarted = static_cast<int>(packStarts.size());
-    if (stage == RunProgress::Stage::stopped) {
-        packsStarted = transcript_ ? transcript_->packsAtStop() : 0;
-        if (!findings_.packs().empty()) {
-            const int last = findings_.packs().back().pack;
-            const auto at =
-                std::find_if(packStarts.begin(), packStarts.end(),
-                             [last](const PackStart& entry) { return entry.pack == last; });
-            if (at != packStarts.end())
-                packsStarted = static_cast<int>(at - packStarts.begin()) + 1;
-        }
-    }
     if (lines_)
-        lines_->setPackStarts(std::move(packStarts));
+        lines_->setPackStarts(transcript_ ? transcript_->packStarts() : std::vector<PackStart>());
     if (map_)
-        map_->showFindings(findings_, {stage, packsStarted});
+        map_->showFindings(findings_, runEndProgress(outcome, endedNow));
 }
 
 std::string WindowFindings::reportDocument(OutputFormat format) const

@@ -11,7 +11,6 @@
 
 #include <QObject>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +20,7 @@
 #include "ReportTranscript.h"
 #include "report/Findings.h"
 #include "report/FindingsWriters.h"
-#include "run/RunDriver.h"
+#include "run/RunOptions.h"
 #include "scan/RunView.h"
 #include "scan/UserLocale.h"
 
@@ -32,6 +31,7 @@ class QWidget;
 namespace quarnel {
 
 class SensorMap;
+struct RunOutcome;  // run/RunOutcome.h
 
 class WindowFindings : public QObject {
     Q_OBJECT
@@ -57,11 +57,10 @@ public:
     // Window thread, right after `lines` (each ending in a line break) went
     // into the pane.
     void linesShown(const QString& lines);
-    // Window thread, once the run is over; `failure` is what ended it,
-    // `endedNow` whether the operator ended it at once (a second Stop or
-    // close), `scanned` whether it got as far as its first pack. The map
-    // shows the run's last findings.
-    void runEnded(const std::exception_ptr& failure, bool endedNow, bool scanned);
+    // Window thread, once the run is over: how it ended, and whether the
+    // operator ended it at once (a second Stop or close). The map shows the
+    // run's last findings.
+    void runEnded(const RunOutcome& outcome, bool endedNow);
 
     // The last run's findings; window thread, once the run has ended.
     const Findings& findings() const { return findings_; }

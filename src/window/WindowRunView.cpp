@@ -24,17 +24,13 @@ void WindowRunView::appendLine(std::string_view line)
 
 void WindowRunView::processPendingEvents()
 {
-    if (!packRowRead_) {
-        packRowRead_ = true;
-        channel_.lastPackRead = pack_;
-    }
     // A clock read costs nanoseconds, a row about a microsecond.
     const Clock::time_point now = Clock::now();
     if (!firstRowOfPack_ && pendingCount_ < largeBatch && now - lastEvents_ < eventInterval)
         return;
     firstRowOfPack_ = false;
     lastEvents_ = now;
-    takeStop(channel_.stopRequested.load() || channel_.endNowRequested.load(), pack_);
+    stopSeen_ = stopSeen_ || channel_.stopRequested.load() || channel_.endNowRequested.load();
     threshold_ = channel_.threshold.load();
     if (pendingCount_ >= largeBatch || now - lastHandOver_ >= handOverInterval) {
         handOver();
@@ -44,27 +40,14 @@ void WindowRunView::processPendingEvents()
 
 void WindowRunView::packStarted(int loopIndex)
 {
-    // The scan before returned: that pack was read whole (unless a stop had
-    // it skipped).
-    if (!stop_)
-        channel_.lastPackRead = loopIndex - 1;
     // An end asked for while connecting, that the connect could not honour:
     // nothing more is read.
-    takeStop(channel_.endNowRequested.load(), loopIndex - 1);
+    stopSeen_ = stopSeen_ || channel_.endNowRequested.load();
     pack_ = loopIndex;
     firstRowOfPack_ = true;
-    packRowRead_ = false;
     packEnded_ = false;
     channel_.packInProgress = loopIndex;
     emit channel_.packStarted(loopIndex);
-}
-
-void WindowRunView::takeStop(bool requested, int lastPackRead)
-{
-    if (!requested || stop_)
-        return;
-    stop_ = true;
-    channel_.stoppedInPack = lastPackRead;
 }
 
 void WindowRunView::setRunning(bool running)

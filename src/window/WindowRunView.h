@@ -29,9 +29,9 @@ public:
     std::string hostText() override { return host_; }
     std::string protocolText() override { return protocol_; }
     std::int32_t threshold() override { return threshold_; }
-    bool stopRequested() override { return stop_; }
+    bool stopRequested() override { return stopSeen_; }
     // The window cleared its own request when it handed the run over.
-    void clearStopRequest() override { stop_ = false; }
+    void clearStopRequest() override { stopSeen_ = false; }
     void appendLine(std::string_view line) override;
     void processPendingEvents() override;
     void packStarted(int loopIndex) override;
@@ -48,18 +48,15 @@ private:
     static constexpr auto handOverInterval = std::chrono::milliseconds(50);
     static constexpr int largeBatch = 1000;
 
-    // Takes a stop the window asked for; `lastPackRead` is where reading
-    // stopped, for the window's status.
-    void takeStop(bool requested, int lastPackRead);
-
     RunChannel& channel_;
     const std::string host_;
     const std::string protocol_;
     std::int32_t threshold_;
-    bool stop_ = false;
+    // The window's Stop as the run saw it at its last event point: a request
+    // still, which the run takes when it next asks (RunOutcome says where).
+    bool stopSeen_ = false;
     bool firstRowOfPack_ = false;
-    // A row of pack_ was read; its empty line was written.
-    bool packRowRead_ = false;
+    // The empty line that ends pack_'s lines was written.
     bool packEnded_ = false;
     int pack_ = -1;
     Clock::time_point lastEvents_;

@@ -42,9 +42,10 @@ TEST(LostConnection, ServerKilledBetweenPacksFailsTheNextQueryWithAdvice)
     RunDriver driver(settings, locale);
     KillingView view(pid);
     view.thresholdValue = 999999;
+    const RunOutcome outcome = driver.run(view);
+    ASSERT_TRUE(outcome.error) << "the run ended without error";
     try {
-        driver.run(view);
-        FAIL() << "the run ended without error";
+        std::rethrow_exception(outcome.error);
     } catch (const gamedb::DatabaseError& error) {
         EXPECT_TRUE(error.code() == 2006 || error.code() == 2013) << error.what();
         EXPECT_NE(std::string(error.what()).find("The query failed"), std::string::npos)

@@ -31,9 +31,10 @@ TEST(LostConnection, ServerKilledMidResultFailsTheRunAfterTheSummary)
         if (v.rowsRead == 2500)
             testing::killAndWait(pid);
     };
+    const RunOutcome outcome = driver.run(view);
+    ASSERT_TRUE(outcome.error) << "the run ended without error after " << view.rowsRead << " rows";
     try {
-        driver.run(view);
-        FAIL() << "the run ended without error after " << view.rowsRead << " rows";
+        std::rethrow_exception(outcome.error);
     } catch (const gamedb::DatabaseError& error) {
         EXPECT_EQ(error.code(), 2013) << error.what();
         EXPECT_NE(std::string(error.what()).find("Lost connection"), std::string::npos)

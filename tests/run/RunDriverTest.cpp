@@ -191,12 +191,7 @@ TEST_F(RunDriverTest, ErrorInTheSummaryReplacesTheScansError)
             RecordingView::appendLine(line);
         }
     } failing;
-    try {
-        runDriver.run(failing);
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        EXPECT_STREQ(error.what(), "the pane is gone");
-    }
+    EXPECT_EQ(testing::errorOf(runDriver.run(failing)), "the pane is gone");
     EXPECT_EQ(failing.runningChanges, (std::vector<bool>{true, false}));
     EXPECT_EQ(driver->openSessions, 0);
 }
@@ -245,6 +240,95 @@ TEST_F(RunDriverTest, AnnouncesEachLoopIndexBeforeItsQuery)
     EXPECT_TRUE(view.packsStarted.empty());
 }
 
+// What a run says of its own end, for each way it can end: where it took a
+// stop, how far its summary goes, the loop index it was in, and its error.
+// Loop indexes, not pack ids: a hit table's index 21 is Blu 2.
+TEST_F(RunDriverTest, OutcomeSaysHowTheRunEnded)
+{
+    using Arrange = void (*)(MemoryDriver&, RecordingView&);
+    struct Case {
+        const char* name;
+        Arrange arrange;
+        std::optional<int> stoppedInPack;
+        int lastPackRead;
+        int packInProgress;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"complete", [](MemoryDriver&, RecordingView&) {}, std::nullopt, 59, 59, ""},
+        {"stopped in pack 2's game",
+         [](MemoryDriver&, RecordingView& v) {
+             v.onRow = [](RecordingView& w) { w.stop = w.stop || w.rowsRead == 2 * hits + 3; };
+         },
+         2, 2, 59, ""},
+        {"stopped at pack 2's last row",
+         [](MemoryDriver&, RecordingView& v) {
+             v.onRow = [](RecordingView& w) { w.stop = w.stop || w.rowsRead == 3 * hits; };
+         },
+         2, 2, 59, ""},
+        // Seen by the scan before its query: nothing of pack 3 was read.
+        {"stopped as pack 3 starts",
+         [](MemoryDriver&, RecordingView& v) {
+             v.onPackStarted = [](RecordingView& w, int n) { w.stop = w.stop || n == 3; };
+         },
+         2, 2, 59, ""},
+        {"stopped while connecting",
+         [](MemoryDriver&, RecordingView& v) {
+             v.onPackStarted = [](RecordingView& w, int) { w.stop = true; };
+         },
+         -1, -1, 59, ""},
+        {"stopped in a hit table's loop index 21",
+         [](MemoryDriver&, RecordingView& v) {
+             v.protocol = "firebird-2.0";
+             v.onRow = [](RecordingView& w) { w.stop = w.stop || w.rowsRead == 21 * hits + 1; };
+         },
+         21, 21, 59, ""},
+        {"error while connecting",
+         [](MemoryDriver& d, RecordingView&) { d.failConnectWith = "Cannot connect: no server"; },
+         std::nullopt, -1, -1, "Cannot connect: no server"},
+        {"error in pack 5's game",
+         [](MemoryDriver& d, RecordingView&) { d.results[packEventsSql(5)].failAt = 10; },
+         std::nullopt, 5, 5, "Lost connection"},
+        {"error before pack 5's first row",
+         [](MemoryDriver& d, RecordingView&) { d.results[packEventsSql(5)].failAt = 0; },
+         std::nullopt, 4, 5, "Lost connection"},
+        // The view ends the run at once, as quarnel-report's does on a
+        // second Ctrl-C: at a row, or as a pack starts.
+        {"ended now in pack 3's game",
+         [](MemoryDriver&, RecordingView& v) {
+             v.onRow = [](RecordingView& w) {
+                 if (w.rowsRead == 3 * hits + 4)
+                     throw Error("ended now");
+             };
+         },
+         std::nullopt, 3, 3, "ended now"},
+        {"ended now as pack 4 starts",
+         [](MemoryDriver&, RecordingView& v) {
+             v.onPackStarted = [](RecordingView&, int n) {
+                 if (n == 4)
+                     throw Error("ended now");
+             };
+         },
+         std::nullopt, 3, 4, "ended now"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = std::make_shared<MemoryDriver>();
+        fresh->results = driver->results;
+        RunDriver one{Settings{}, locale, testing::loaderFor(fresh)};
+        RecordingView v;
+        c.arrange(*fresh, v);
+        const RunOutcome outcome = one.run(v);
+        EXPECT_EQ(outcome.stoppedInPack, c.stoppedInPack);
+        EXPECT_EQ(outcome.lastPackRead, c.lastPackRead);
+        EXPECT_EQ(outcome.packInProgress, c.packInProgress);
+        const std::string error = testing::errorOf(outcome);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(error.empty(), c.error.empty()) << error;
+        EXPECT_EQ(outcome.complete(), c.stoppedInPack == std::nullopt && c.error.empty());
+    }
+}
+
 TEST_F(RunDriverTest, HitTableRunScansTeamByTeamThenPrintsItsSummary)
 {
     view.protocol = "firebirdd-2.0";
@@ -290,18 +374,6 @@ TEST_F(RunDriverTest, HitTableScanFailingAtIndexNEndsTheLoop)
     EXPECT_EQ(view.lines[110], "Red  2:          0      31       0       0       0       0       0      31");
     EXPECT_EQ(view.lines[111], "Blu  2:          0      10       0       0       0       0       0      10");
     EXPECT_EQ(view.lines[112], "Red  3:          0      31       0       0       0       0       0      31");
-    expectRestingState();
-}
-
-TEST_F(RunDriverTest, GoDuringARunDoesNothing)
-{
-    view.onRow = [this](RecordingView& v) {
-        if (v.rowsRead == 1)
-            runDriver.run(v);
-    };
-    EXPECT_EQ(run(), "");
-    EXPECT_EQ(driver->queriesRun.size(), 60u);
-    EXPECT_EQ(driver->connects, 1);
     expectRestingState();
 }
 
@@ -381,11 +453,7 @@ TEST_F(RunDriverTest, StartDateBoundsThePacksByTheFirstGameFromThen)
         view.lines.clear();
         driver->queriesRun.clear();
         view.onPackStarted = [&](RecordingView& v, int) { v.stop = c.stopFirst; };
-        try {
-            runDriver.run(view, RunOptions{nullptr, since});
-        } catch (const Error& error) {
-            ADD_FAILURE() << error.what();
-        }
+        EXPECT_EQ(testing::errorOf(runDriver.run(view, RunOptions{nullptr, since})), "");
         view.onPackStarted = nullptr;
         if (c.stopFirst) {
             EXPECT_TRUE(driver->queriesRun.empty());

@@ -9,15 +9,22 @@
 
 namespace quarnel::testing {
 
-// The message of the error that ended the run, or "" after a run without one.
-inline std::string runOnce(RunDriver& driver, RecordingView& view)
+// The message of the error that ended a run, or "" for a run without one.
+// An error that is not an Error leaves as the exception it is.
+inline std::string errorOf(const RunOutcome& outcome)
 {
+    if (!outcome.error)
+        return "";
     try {
-        driver.run(view);
+        std::rethrow_exception(outcome.error);
     } catch (const Error& error) {
         return error.what();
     }
-    return "";
+}
+
+inline std::string runOnce(RunDriver& driver, RecordingView& view)
+{
+    return errorOf(driver.run(view));
 }
 
 }  // namespace quarnel::testing

@@ -90,12 +90,7 @@ protected:
         RunDriver driver{Settings{}, locale, testing::loaderFor(this->driver)};
         RunOptions options;
         options.observer = &findings;
-        try {
-            driver.run(view, options);
-        } catch (const Error& error) {
-            return error.what();
-        }
-        return "";
+        return testing::errorOf(driver.run(view, options));
     }
 
     const SensorFindings& sensor(int zone, int pack = 0)

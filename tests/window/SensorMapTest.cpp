@@ -130,7 +130,7 @@ private slots:
         for (const Case& c : cases) {
             const QModelIndex cell = model.index(c.row, c.column);
             QCOMPARE(cell.data(SensorMapModel::StateRole).toInt(), static_cast<int>(c.state));
-            QCOMPARE(cell.data().toString(), SensorMap::stateMark(c.state) + " " + c.text);
+            QCOMPARE(cell.data().toString(), SensorMapModel::stateMark(c.state) + " " + c.text);
             QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>(),
                      SensorMapModel::stateColour(c.state));
             // A screen reader says what the tooltip shows.
@@ -281,7 +281,7 @@ private slots:
         QSet<QRgb> colours;
         for (std::size_t i = 0; i < legend.size(); ++i) {
             QCOMPARE(legend[i].state, states[i]);
-            QCOMPARE(legend[i].mark, SensorMap::stateMark(states[i]));
+            QCOMPARE(legend[i].mark, SensorMapModel::stateMark(states[i]));
             QCOMPARE(legend[i].colour, SensorMapModel::stateColour(states[i]));
             colours << legend[i].colour.rgb();
             QVERIFY(label->accessibleDescription().contains(legend[i].mark + " " +

@@ -133,7 +133,7 @@ private slots:
                 ++states[state];
                 ++sensorCount;
                 const QModelIndex cell = model.index(row, column + 1);
-                QCOMPARE(cell.data().toString(), SensorMap::stateMark(state) + " " +
+                QCOMPARE(cell.data().toString(), SensorMapModel::stateMark(state) + " " +
                                                      QString::number(sensor["silent_games"].toInt()));
                 QVERIFY(cell.data(Qt::ToolTipRole).toString().startsWith(
                     pack["label"].toString() + ", " + sensor["zone"].toString() + ": "));

@@ -163,8 +163,8 @@ private slots:
         // zones silent in both, not yet dead (5).
         const QStringList row = rowTexts(model, 59);
         QCOMPARE(row.front(), QStringLiteral("Pack 59"));
-        QCOMPARE(row.count(SensorMap::stateMark(SensorState::silent) + " 2"), 4);
-        QCOMPARE(row.count(SensorMap::stateMark(SensorState::fine) + " 0"), row.size() - 5);
+        QCOMPARE(row.count(SensorMapModel::stateMark(SensorState::silent) + " 2"), 4);
+        QCOMPARE(row.count(SensorMapModel::stateMark(SensorState::fine) + " 0"), row.size() - 5);
         QVERIFY(model.index(0, 1).data(Qt::ToolTipRole).toString().startsWith("Pack 0, "));
         QCOMPARE(model.headline(), QStringLiteral("0 dead, 0 weak, 240 silent of 300 sensors · "
                                                   "threshold 30 · dead after 5 games · run complete"));
