@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <future>
 #include <utility>
 
 #include "DatabaseThread.h"
@@ -70,8 +72,18 @@ MainWindow::MainWindow(Settings settings, gamedb::DriverLoader loader, QWidget* 
 
 MainWindow::~MainWindow()
 {
+    // Destroyed during a run, when the program quits without a close: the
+    // run ends now, and its lines are taken while it ends, since it may wait
+    // for the pane to take them.
+    if (running_) {
+        channel_.endNowRequested = true;
+        driver_->interrupt();
+    }
     // Its connection may hold what a client library gave out.
-    DatabaseThread::instance().call([this] { driver_.reset(); });
+    const std::future<void> released =
+        DatabaseThread::instance().submit([this] { driver_.reset(); });
+    while (released.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        channel_.takeLines();
 }
 
 void MainWindow::buildWindow()
@@ -114,7 +126,7 @@ void MainWindow::buildWindow()
             [this] { channel_.threshold = threshold(); });
     connect(&channel_, &RunChannel::linesReady, this, &MainWindow::flushLines);
     connect(&channel_, &RunChannel::packStarted, this, &MainWindow::showPackStarted);
-    connect(&channel_, &RunChannel::runEnded, this, [this] { runEnded_ = true; });
+    connect(&channel_, &RunChannel::runEnded, this, &MainWindow::finishRun);
 }
 
 void MainWindow::fillProtocols()
@@ -130,20 +142,9 @@ void MainWindow::startRun()
 {
     if (running_)  // Go is disabled during a run
         return;
-    callHandler(this, [this] {
-        if (const std::exception_ptr failure = runAndWait())
-            std::rethrow_exception(failure);
-    });
-    if (std::exchange(closeRequests_, 0) > 0)
-        close();
-}
-
-std::exception_ptr MainWindow::runAndWait()
-{
     // What a run does first, with no event in between: the busy state, the
     // stop request cleared, the host and protocol read.
     running_ = true;
-    runEnded_ = false;
     setBusy(true);
     stopRequested_ = false;
     stopPresses_ = 0;
@@ -176,14 +177,13 @@ std::exception_ptr MainWindow::runAndWait()
         }
         channel_.finish(failure);
     });
-    // The run's messages come as events, its end among them.
-    QEventLoop waiting;
-    while (!runEnded_)
-        waiting.processEvents(QEventLoop::WaitForMoreEvents);
+}
 
+void MainWindow::finishRun()
+{
     flushLines();
     setBusy(false);
-    std::exception_ptr failure = channel_.failure();
+    const std::exception_ptr failure = channel_.failure();
     findings_->runEnded(failure, endNow_, channel_.packInProgress >= 0);
     ui_->saveButton->setEnabled(true);
     int packsRead = 0;
@@ -192,7 +192,11 @@ std::exception_ptr MainWindow::runAndWait()
     showStatus(status);
     running_ = false;
     // An end the operator asked for is no error of the run's.
-    return endNow_ ? nullptr : failure;
+    if (failure && !endNow_)
+        callHandler(this, [&failure] { std::rethrow_exception(failure); });
+    if (std::exchange(closeRequests_, 0) > 0)
+        close();
+    emit runFinished();
 }
 
 QString MainWindow::endStatus(bool failed, int& packsRead) const

@@ -5,11 +5,11 @@
 // goes.
 //
 // A press of Go hands the whole run to the run thread (DatabaseThread.h), where
-// every call of the client libraries happens, and waits for its end while
-// the window goes on painting and handling input: no database call can
-// freeze it. The run sees the window through its view (WindowRunView.h);
-// all the two threads share is a RunChannel. The window touches its
-// widgets on its own thread only.
+// every call of the client libraries happens, and returns: the window goes
+// on painting and handling input, and no database call can freeze it. The
+// run's end comes back as a signal, which shows how it ended. The run sees
+// the window through its view (WindowRunView.h); all the two threads share
+// is a RunChannel. The window touches its widgets on its own thread only.
 //
 // A first Stop asks the run to stop at the end of the game being read; a
 // second one ends it now, interrupting the database call in flight, and
@@ -27,7 +27,6 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -61,11 +60,18 @@ public:
     std::string protocolText() const;
     std::int32_t threshold() const;
     bool stopRequested() const { return stopRequested_; }
+    // Whether a run is going on: from Go until its end is shown.
+    bool isRunning() const { return running_; }
+
+signals:
+    // A run is over and its end is shown: the status, the findings, and the
+    // error box once the operator has dismissed it.
+    void runFinished();
 
 public slots:
-    // One whole run; returns when it is over. An error that ends it is shown
-    // in the error box after the clean-up, unless the operator ended the run
-    // at once.
+    // Starts a run on the run thread and returns; runFinished() follows its
+    // end. An error that ends it is shown in the error box after the
+    // clean-up, unless the operator ended the run at once.
     void startRun();
     // Between runs: sets the stop request, nothing else. During a run: the
     // first press asks the run to stop at the end of the game being read, a
@@ -86,8 +92,9 @@ protected:
 
 private:
     void buildWindow();
-    // Runs on the run thread and waits for the end; returns its error.
-    std::exception_ptr runAndWait();
+    // The run's end, come from the run thread: the clean-up, how it ended,
+    // its error, and a close that was put off.
+    void finishRun();
     // A second Stop or close: interrupts the database call in flight.
     void endRunNow(bool closing);
     // Whether the run's connect, if still going, can be cut short.
@@ -114,7 +121,6 @@ private:
 
     RunChannel channel_;
     bool running_ = false;
-    bool runEnded_ = false;
     // The protocol of the run going on.
     std::string runProtocol_;
     int stopPresses_ = 0;

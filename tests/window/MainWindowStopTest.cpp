@@ -1,7 +1,8 @@
 // Ending a run in the main window, over in-memory rows: Stop finishing the
 // game in progress, a close during a run that waits for its end, and the
 // second Stop or close that ends the run now, also while an embedded
-// engine starts, which cannot be cut short.
+// engine starts, which cannot be cut short, or a window destroyed during a
+// run.
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 
 #include "MainWindowTestSupport.h"
 #include "window/MainWindow.h"
@@ -94,7 +96,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        QTimer::singleShot(0, &form, [&form] { clickGo(form); });
+        QTimer::singleShot(0, &form, [&form] {
+            QTest::mouseClick(&control<QPushButton>(form, "goButton"), Qt::LeftButton);
+        });
         // Guards against a hang only: the loop is expected to end with the run.
         QTimer hangGuard;
         hangGuard.setSingleShot(true);
@@ -188,6 +192,21 @@ private slots:
             QCOMPARE(paneText(*form), runDriverText(arena, 30));
         }
         QCOMPARE(progressShown(*form), status);
+    }
+
+    // A window destroyed during a run, as when the program quits without a
+    // close, ends the run now instead of waiting for it.
+    void destroyedWindowEndsItsRun()
+    {
+        auto arena = makeArena([](int) { return 2; });
+        std::atomic<bool> frozen = false;
+        auto server = std::make_shared<FrozenServer>(arena, [&frozen] { frozen = true; });
+        server->frozenFetch = 100;
+        auto form = std::make_unique<MainWindow>(Settings{}, loaderFor(server));
+        QTest::mouseClick(&control<QPushButton>(*form, "goButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(frozen, 60'000);
+        form.reset();
+        QVERIFY(server->interrupted());
     }
 
     // An embedded engine's start cannot be cut short: a second Stop lets the

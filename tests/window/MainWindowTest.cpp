@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QWindow>
@@ -279,7 +280,11 @@ private slots:
         QVERIFY(focused);
         const Qt::KeyboardModifiers modifiers =
             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QSignalSpy finished(&form, &MainWindow::runFinished);
         QTest::keyClick(focused, Qt::Key(key), modifiers);
+        // A run that the key started goes on to its end.
+        if (form.isRunning())
+            QVERIFY(finished.wait(240'000));
         QCOMPARE(driver->connects, runs);
         QCOMPARE(form.stopRequested(), stopped);
     }
