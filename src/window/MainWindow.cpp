@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -117,6 +118,11 @@ void MainWindow::buildWindow()
 
     connect(ui_->goButton, &QPushButton::clicked, this, &MainWindow::startRun);
     connect(ui_->stopButton, &QPushButton::clicked, this, &MainWindow::requestStop);
+    // One press, one Stop: a held key must not end the run now.
+    stopKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopKey_->setAutoRepeat(false);
+    stopKey_->setEnabled(false);
+    connect(stopKey_, &QShortcut::activated, ui_->stopButton, &QPushButton::click);
     connect(ui_->sensorMapButton, &QPushButton::clicked, findings_.get(), &WindowFindings::showMap);
     connect(ui_->saveButton, &QPushButton::clicked, findings_.get(), &WindowFindings::saveClicked);
     // Every change of the field's text, also one that is not yet a valid
@@ -325,6 +331,7 @@ std::int32_t MainWindow::threshold() const
 
 void MainWindow::setBusy(bool busy)
 {
+    stopKey_->setEnabled(busy);
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ui_->goButton->setEnabled(false);

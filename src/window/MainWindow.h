@@ -21,7 +21,8 @@
 // run end, reading nothing, once the engine has started.
 //
 // Return or Enter in the host or threshold field, or on Go, presses Go (the
-// default button); on Stop it presses Stop.
+// default button); on Stop it presses Stop. Esc during a run presses Stop,
+// wherever the focus is; between runs it does nothing.
 #pragma once
 
 #include <QString>
@@ -34,6 +35,8 @@
 #include "run/RunDriver.h"
 #include "run/Settings.h"
 #include "scan/UserLocale.h"
+
+class QShortcut;
 
 namespace Ui {
 class MainWindow;
@@ -111,6 +114,8 @@ private:
     void fitStatus();
 
     std::unique_ptr<Ui::MainWindow> ui_;
+    // Esc: enabled during a run only.
+    QShortcut* stopKey_ = nullptr;
     UserLocale locale_;
     // The run's findings, the sensor map and Save…; made before the driver
     // takes the settings.

@@ -1,8 +1,9 @@
 // The main window as it opens, over in-memory rows: its defaults, the
 // places of its controls and its first place on the screen, the labels that
 // name the fields, the shipped icon, and the keyboard (Tab, Return and
-// Enter, the mnemonics). Runs, Stop and the pane's text have test files of
-// their own (MainWindowRunTest, MainWindowStopTest, MainWindowTextTest).
+// Enter, Esc between runs, the mnemonics). Runs, Stop and the pane's text
+// have test files of their own (MainWindowRunTest, MainWindowStopTest,
+// MainWindowTextTest).
 
 #include <QAccessible>
 #include <QComboBox>
@@ -287,6 +288,39 @@ private slots:
             QVERIFY(finished.wait(240'000));
         QCOMPARE(driver->connects, runs);
         QCOMPARE(form.stopRequested(), stopped);
+    }
+
+    // Between runs, before the first and after one, Esc presses nothing and
+    // closes nothing.
+    void escapeDoesNothingBetweenRuns_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("runs");
+        for (const char* focus :
+             {"hostField", "protocolBox", "thresholdField", "goButton", "stopButton", "outputPane"}) {
+            QTest::addRow("%s, fresh window", focus) << focus << 0;
+            QTest::addRow("%s, after a run", focus) << focus << 1;
+        }
+    }
+
+    void escapeDoesNothingBetweenRuns()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, runs);
+        auto driver = makeArena([](int) { return 0; });
+        MainWindow form(Settings{}, loaderFor(driver));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        if (runs > 0)
+            clickGo(form);
+        control<QWidget>(form, qPrintable(focus)).setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!form.stopRequested());
+        QVERIFY(!form.isRunning());
+        QCOMPARE(driver->connects, runs);
+        QVERIFY(form.isVisible());
+        QVERIFY(control<QPushButton>(form, "goButton").isEnabled());
     }
 
     // The mnemonics of the captions take the focus to their fields.
