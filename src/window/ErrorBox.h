@@ -28,7 +28,7 @@ void callHandler(QWidget* parent, Handler&& handler) noexcept
     } catch (const std::exception& error) {
         showError(parent, QString::fromUtf8(error.what()));
     } catch (...) {
-        showError(parent, QStringLiteral("Unknown error"));
+        showError(parent, QCoreApplication::translate("ErrorBox", "Unknown error"));
     }
 }
 

@@ -357,22 +357,21 @@ void MainWindow::showProgress()
     QString text;
     if (endNow_)
         text = connecting && !connectCanBeCut()
-                   ? QStringLiteral("Ending once the engine has started: nothing will be read…")
-                   : QStringLiteral("Ending now…");
+                   ? tr("Ending once the engine has started: nothing will be read…")
+                   : tr("Ending now…");
     else if (closeRequests_ > 0)
-        text = QStringLiteral("Closing when the run has ended… close again to end now");
+        text = tr("Closing when the run has ended… close again to end now");
     else if (stopRequested_ && !connecting)
-        text = QStringLiteral("Stopping after this game… press Stop again to end now");
+        text = tr("Stopping after this game… press Stop again to end now");
     else if (stopRequested_ && connectCanBeCut())
-        text = QStringLiteral("Stopping after the first game once connected… press Stop again "
-                              "to end now");
+        text = tr("Stopping after the first game once connected… press Stop again to end now");
     else if (stopRequested_)
-        text = QStringLiteral("Stopping after the first game once the engine has started… "
-                              "press Stop again to read nothing");
+        text = tr("Stopping after the first game once the engine has started… press Stop "
+                  "again to read nothing");
     else if (connecting)
-        text = QStringLiteral("Connecting…");
+        text = tr("Connecting…");
     else
-        text = QStringLiteral("Pack %1 of %2").arg(packShown_ + 1).arg(packCount);
+        text = tr("Pack %1 of %2").arg(packShown_ + 1).arg(packCount);
     ui_->progressBar->setValue(packShown_ + 1);
     showStatus(text);
 }
