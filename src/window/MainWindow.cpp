@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,23 +92,10 @@ void MainWindow::buildWindow()
     setBackgroundRole(QPalette::Button);
     // Designer cannot say "fixed pitch"; fontconfig then picks a monospaced
     // fallback when Courier itself is missing.
-    QFont memoFont = ui_->outputPane->font();
-    memoFont.setFixedPitch(true);
-    memoFont.setStyleHint(QFont::TypeWriter);
-    ui_->outputPane->setFont(memoFont);
-    // Labels size themselves to their text, as labels do by default where the
-    // layout was made: a stand-in for Tahoma is a little wider, and its text
-    // must not be cut.
-    for (QLabel* label : {ui_->hostLabel, ui_->thresholdLabel, ui_->thresholdUnitLabel, ui_->protocolLabel})
-        label->resize(label->size().expandedTo(label->sizeHint()));
-    // The same for the buttons of the map and Save, which their layout keeps
-    // apart; the smallest window still shows them whole, with the margin
-    // that the pane keeps to the window's edge.
-    QWidget& buttons = *ui_->findingsButtons;
-    buttons.resize(buttons.size().expandedTo(buttons.sizeHint()));
-    ui_->topPanel->setMinimumWidth(std::max(ui_->topPanel->minimumWidth(),
-                                           buttons.geometry().right() + 1 +
-                                               ui_->outputMargins->contentsMargins().right()));
+    QFont paneFont = ui_->outputPane->font();
+    paneFont.setFixedPitch(true);
+    paneFont.setStyleHint(QFont::TypeWriter);
+    ui_->outputPane->setFont(paneFont);
     ui_->progressBar->setRange(0, packCount);
     ui_->progressBar->hide();
     ui_->statusLabel->hide();
@@ -308,12 +294,6 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         ui_->goButton->click();
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    fitStatus();
-}
-
 std::string MainWindow::hostText() const
 {
     return ui_->hostField->text().toStdString();
@@ -378,34 +358,9 @@ void MainWindow::showProgress()
 
 void MainWindow::showStatus(const QString& text)
 {
-    statusText_ = text;
     ui_->progressBar->setVisible(!text.isEmpty());
     ui_->statusLabel->setVisible(!text.isEmpty());
-    fitStatus();
-}
-
-void MainWindow::fitStatus()
-{
-    // The text may use the window's width right of its place, on two lines;
-    // what does not fit is elided, and the whole text is the tooltip.
-    QLabel& label = *ui_->statusLabel;
-    const int width = std::max(0, this->width() - label.x() - 8);
-    label.resize(width, label.height());
-    const QFontMetrics metrics = label.fontMetrics();
-    QString shown = statusText_;
-    const auto fits = [&] {
-        return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, shown)
-                   .height() <= label.height();
-    };
-    // Two lines hold at least as much as one line twice as wide.
-    if (!fits())
-        shown = metrics.elidedText(statusText_, Qt::ElideRight,
-                                   2 * width - 8 * metrics.averageCharWidth());
-    while (!fits() && !shown.isEmpty())
-        shown = metrics.elidedText(statusText_, Qt::ElideRight,
-                                   metrics.horizontalAdvance(shown) - metrics.averageCharWidth());
-    label.setText(shown);
-    label.setToolTip(shown == statusText_ ? QString() : statusText_);
+    ui_->statusLabel->setStatus(text);
 }
 
 void MainWindow::flushLines()

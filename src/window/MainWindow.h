@@ -91,7 +91,6 @@ protected:
     // Return and Enter that no field took: Stop when it has the focus, else
     // Go.
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildWindow();
@@ -110,8 +109,8 @@ private:
     QString endStatus(bool failed, int& packsRead) const;
     // A complete run's end, with its dead and weak sensors.
     QString finishedText() const;
+    // The bar and the text right of Stop; hidden when `text` is empty.
     void showStatus(const QString& text);
-    void fitStatus();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     // Esc: enabled during a run only.
@@ -133,8 +132,6 @@ private:
     bool endNow_ = false;
     // The loop index being scanned as last shown; -1 while connecting.
     int packShown_ = -1;
-    // The text right of Stop, whole; the label shows what fits of it.
-    QString statusText_;
 };
 
 }  // namespace quarnel

@@ -17,6 +17,10 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <vector>
 
 #include "MainWindowTestSupport.h"
 #include "gamedb/Protocols.h"
@@ -101,38 +105,78 @@ private slots:
                                        "outputPane", "hostField"}));
     }
 
-    // Places at 96 dpi; only outputPane follows the window's size. Labels keep
-    // their top left corner and grow with a wider stand-in font, never
-    // cutting their text.
+    // Places at 96 dpi; only outputPane follows the window's size, and the
+    // status right of the progress bar its width. The fields start 176
+    // pixels from the left, or right of the widest label where the font at
+    // hand makes it wider than the 166 pixels left for it; every label shows
+    // its whole text before its field, centred on it.
     void memoFollowsTheWindowAndTheRestStays()
     {
         MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const std::vector<std::pair<const char*, QRect>> places = {
-            {"hostLabel", {72, 11, 92, 13}},  {"hostField", {176, 8, 121, 21}},
-            {"protocolLabel", {320, 11, 43, 13}}, {"protocolBox", {368, 8, 145, 21}},
-            {"thresholdLabel", {8, 43, 159, 13}},  {"thresholdField", {176, 40, 59, 22}},
-            {"thresholdUnitLabel", {236, 43, 72, 13}}, {"goButton", {176, 72, 57, 25}},
-            {"stopButton", {240, 72, 57, 25}},
-        };
-        auto placeOf = [&form](QWidget& widget) {
+        auto placeOf = [&form](const char* name) {
+            QWidget& widget = control<QWidget>(form, name);
             return QRect(widget.mapTo(&form, QPoint(0, 0)), widget.size());
         };
+        // What no font changes: the controls' sizes and tops.
+        const std::vector<std::pair<const char*, QRect>> sizes = {
+            {"hostField", {0, 8, 121, 21}},      {"protocolBox", {0, 8, 145, 21}},
+            {"thresholdField", {0, 40, 59, 22}}, {"goButton", {0, 72, 57, 25}},
+            {"stopButton", {0, 72, 57, 25}},     {"findingsButtons", {0, 6, 0, 25}},
+        };
+        // Neighbours in a row, left to right, and the pixels between them.
+        const std::vector<std::tuple<const char*, const char*, int>> gaps = {
+            {"hostLabel", "hostField", 2},         {"hostField", "protocolLabel", 23},
+            {"protocolLabel", "protocolBox", 4},   {"protocolBox", "findingsButtons", 15},
+            {"thresholdLabel", "thresholdField", 2}, {"thresholdField", "thresholdUnitLabel", 1},
+            {"goButton", "stopButton", 7},
+        };
+        // Each label and its field.
+        const std::vector<std::pair<const char*, const char*>> labels = {
+            {"hostLabel", "hostField"},
+            {"protocolLabel", "protocolBox"},
+            {"thresholdLabel", "thresholdField"},
+            {"thresholdUnitLabel", "thresholdField"},
+        };
+        const int widestLabel = std::max(control<QLabel>(form, "hostLabel").sizeHint().width(),
+                                         control<QLabel>(form, "thresholdLabel").sizeHint().width());
+        const int fieldsLeft = std::max(176, 8 + widestLabel + 2);
+        std::map<QString, QRect> first;
         for (const QSize grow : {QSize(0, 0), QSize(300, 200), QSize(-200, -100)}) {
             form.resize(QSize(1016, 639) + grow);
             QCoreApplication::processEvents();
-            for (const auto& [name, place] : places) {
-                QWidget& widget = control<QWidget>(form, name);
-                if (auto* label = qobject_cast<QLabel*>(&widget)) {
-                    QCOMPARE(placeOf(widget).topLeft(), place.topLeft());
-                    QVERIFY(widget.width() >= std::max(place.width(), label->sizeHint().width()));
-                } else {
-                    QCOMPARE(placeOf(widget), place);
-                }
+            for (const auto& [name, place] : sizes) {
+                QCOMPARE(placeOf(name).top(), place.top());
+                QCOMPARE(placeOf(name).height(), place.height());
+                if (place.width() > 0)
+                    QCOMPARE(placeOf(name).width(), place.width());
             }
-            QCOMPARE(placeOf(control<QWidget>(form, "outputPane")),
-                     QRect(QPoint(8, 104), QSize(1000, 527) + grow));
+            for (const char* name : {"hostField", "thresholdField", "goButton"})
+                QCOMPARE(placeOf(name).left(), fieldsLeft);
+            QCOMPARE(placeOf("hostLabel").left(), 8);
+            QCOMPARE(placeOf("thresholdLabel").left(), 8);
+            for (const auto& [left, right, gap] : gaps)
+                QVERIFY2(placeOf(left).right() + 1 + gap == placeOf(right).left(),
+                         qPrintable(QStringLiteral("%1 %2 pixels before %3: %4 and %5")
+                                        .arg(left)
+                                        .arg(gap)
+                                        .arg(right)
+                                        .arg(placeOf(left).right())
+                                        .arg(placeOf(right).left())));
+            for (const auto& [label, field] : labels) {
+                auto& text = control<QLabel>(form, label);
+                QVERIFY2(text.width() >= text.sizeHint().width(), label);
+                QCOMPARE(placeOf(label).center().y(), placeOf(field).center().y());
+            }
+            // Where the controls were in the first size, they stay.
+            for (const char* name : {"hostLabel", "hostField", "protocolLabel", "protocolBox",
+                                     "findingsButtons", "thresholdLabel", "thresholdField",
+                                     "thresholdUnitLabel", "goButton", "stopButton"}) {
+                const auto [at, added] = first.try_emplace(name, placeOf(name));
+                QVERIFY2(added || at->second == placeOf(name), name);
+            }
+            QCOMPARE(placeOf("outputPane"), QRect(QPoint(8, 104), QSize(1000, 527) + grow));
         }
     }
 
