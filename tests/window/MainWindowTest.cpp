@@ -75,10 +75,10 @@ private slots:
                  QStringLiteral("Pack must have been hit at least "));
         QCOMPARE(shownText(control<QLabel>(form, "thresholdUnitLabel")), QStringLiteral("times to count."));
 
-        const QFont memoFont = control<QPlainTextEdit>(form, "outputPane").font();
-        QCOMPARE(memoFont.family(), QStringLiteral("Courier"));
-        QCOMPARE(memoFont.pointSize(), 8);
-        QVERIFY(memoFont.fixedPitch());
+        const QFont paneFont = control<QPlainTextEdit>(form, "outputPane").font();
+        QCOMPARE(paneFont.family(), QStringLiteral("Courier"));
+        QCOMPARE(paneFont.pointSize(), 8);
+        QVERIFY(paneFont.fixedPitch());
         QCOMPARE(form.font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(form.font().pointSize(), 8);
     }
