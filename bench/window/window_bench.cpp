@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -103,9 +104,12 @@ std::pair<double, long> windowRun(const Options& options, gamedb::DriverLoader l
     QCoreApplication::processEvents();
     if (beforeGo)
         beforeGo(form);
+    QEventLoop runEnded;
+    QObject::connect(&form, &MainWindow::runFinished, &runEnded, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     form.findChild<QPushButton*>("goButton")->click();
+    runEnded.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     return {seconds, form.findChild<QPlainTextEdit*>("outputPane")->document()->blockCount()};
 }

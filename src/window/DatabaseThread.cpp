@@ -1,5 +1,7 @@
 #include "DatabaseThread.h"
 
+#include <memory>
+
 namespace quarnel {
 
 DatabaseThread& DatabaseThread::instance()
@@ -31,19 +33,19 @@ void DatabaseThread::post(std::function<void()> task)
     wake_.notify_one();
 }
 
-void DatabaseThread::call(const std::function<void()>& task)
+std::future<void> DatabaseThread::submit(std::function<void()> task)
 {
-    std::mutex doneGuard;
-    std::condition_variable doneWake;
-    bool done = false;
-    post([&] {
-        task();
-        const std::lock_guard lock(doneGuard);
-        done = true;
-        doneWake.notify_one();
-    });
-    std::unique_lock lock(doneGuard);
-    doneWake.wait(lock, [&] { return done; });
+    // A packaged task keeps what the task throws for the future: nothing
+    // leaves the thread's loop, and the caller does not wait for ever.
+    auto job = std::make_shared<std::packaged_task<void()>>(std::move(task));
+    std::future<void> done = job->get_future();
+    post([job] { (*job)(); });
+    return done;
+}
+
+void DatabaseThread::call(std::function<void()> task)
+{
+    submit(std::move(task)).get();
 }
 
 void DatabaseThread::work()

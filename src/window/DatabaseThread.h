@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -26,9 +27,13 @@ public:
     // throw: it hands its errors back itself.
     void post(std::function<void()> task);
 
-    // Runs `task` on the thread and returns when it has run. REQUIRES: not
-    // called on the thread itself.
-    void call(const std::function<void()>& task);
+    // Queues `task` like post; the future is ready once it has run and
+    // holds what it threw, if anything.
+    std::future<void> submit(std::function<void()> task);
+
+    // Runs `task` on the thread and returns when it has run; what it threw
+    // is thrown here. REQUIRES: not called on the thread itself.
+    void call(std::function<void()> task);
 
 private:
     DatabaseThread();

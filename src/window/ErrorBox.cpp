@@ -18,8 +18,8 @@ namespace {
 class ErrorBox final : public QMessageBox {
 public:
     ErrorBox(QWidget* parent, const QString& message)
-        : QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), message,
-                      QMessageBox::Ok, parent),
+        : QMessageBox(QMessageBox::Critical, QCoreApplication::translate("ErrorBox", "Quarnel"),
+                      message, QMessageBox::Ok, parent),
           message_(message)
     {
         // A message quotes outside text, which is never markup.

@@ -3,6 +3,7 @@
 // an error that leaves it the way a toolkit's default handler would.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <exception>
 
@@ -10,8 +11,8 @@ class QWidget;
 
 namespace quarnel {
 
-// A modal box with the critical icon, the program file's name as its title
-// (QCoreApplication::applicationName) and `message` as its plain text,
+// A modal box with the critical icon, the program's name as the main window
+// shows it ("Quarnel") as its title and `message` as its plain text,
 // which the operator can select and copy, by mouse or keyboard (Tab to the
 // text, Ctrl+A, Shift with the arrows or End; Ctrl+C with nothing selected
 // copies the whole message). Returns when the box is dismissed.
@@ -27,7 +28,7 @@ void callHandler(QWidget* parent, Handler&& handler) noexcept
     } catch (const std::exception& error) {
         showError(parent, QString::fromUtf8(error.what()));
     } catch (...) {
-        showError(parent, QStringLiteral("Unknown error"));
+        showError(parent, QCoreApplication::translate("ErrorBox", "Unknown error"));
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <algorithm>
+#include <QShortcut>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <future>
 #include <utility>
 
 #include "DatabaseThread.h"
@@ -56,8 +58,18 @@ MainWindow::MainWindow(Settings settings, gamedb::DriverLoader loader, QWidget* 
 
 MainWindow::~MainWindow()
 {
+    // Destroyed during a run, when the program quits without a close: the
+    // run ends now, and its lines are taken while it ends, since it may wait
+    // for the pane to take them.
+    if (running_) {
+        channel_.endNowRequested = true;
+        driver_->interrupt();
+    }
     // Its connection may hold what a client library gave out.
-    DatabaseThread::instance().call([this] { driver_.reset(); });
+    const std::future<void> released =
+        DatabaseThread::instance().submit([this] { driver_.reset(); });
+    while (released.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        channel_.takeLines();
 }
 
 void MainWindow::buildWindow()
@@ -66,23 +78,10 @@ void MainWindow::buildWindow()
     setBackgroundRole(QPalette::Button);
     // Designer cannot say "fixed pitch"; fontconfig then picks a monospaced
     // fallback when Courier itself is missing.
-    QFont memoFont = ui_->outputPane->font();
-    memoFont.setFixedPitch(true);
-    memoFont.setStyleHint(QFont::TypeWriter);
-    ui_->outputPane->setFont(memoFont);
-    // Labels size themselves to their text, as labels do by default where the
-    // layout was made: a stand-in for Tahoma is a little wider, and its text
-    // must not be cut.
-    for (QLabel* label : {ui_->hostLabel, ui_->thresholdLabel, ui_->thresholdUnitLabel, ui_->protocolLabel})
-        label->resize(label->size().expandedTo(label->sizeHint()));
-    // The same for the buttons of the map and Save, which their layout keeps
-    // apart; the smallest window still shows them whole, with the margin
-    // that the pane keeps to the window's edge.
-    QWidget& buttons = *ui_->findingsButtons;
-    buttons.resize(buttons.size().expandedTo(buttons.sizeHint()));
-    ui_->topPanel->setMinimumWidth(std::max(ui_->topPanel->minimumWidth(),
-                                           buttons.geometry().right() + 1 +
-                                               ui_->outputMargins->contentsMargins().right()));
+    QFont paneFont = ui_->outputPane->font();
+    paneFont.setFixedPitch(true);
+    paneFont.setStyleHint(QFont::TypeWriter);
+    ui_->outputPane->setFont(paneFont);
     ui_->progressBar->setRange(0, packCount);
     ui_->progressBar->hide();
     ui_->statusLabel->hide();
@@ -91,6 +90,11 @@ void MainWindow::buildWindow()
 
     connect(ui_->goButton, &QPushButton::clicked, this, &MainWindow::startRun);
     connect(ui_->stopButton, &QPushButton::clicked, this, &MainWindow::requestStop);
+    // One press, one Stop: a held key must not end the run now.
+    stopKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopKey_->setAutoRepeat(false);
+    stopKey_->setEnabled(false);
+    connect(stopKey_, &QShortcut::activated, ui_->stopButton, &QPushButton::click);
     connect(ui_->sensorMapButton, &QPushButton::clicked, findings_.get(), &WindowFindings::showMap);
     connect(ui_->saveButton, &QPushButton::clicked, findings_.get(), &WindowFindings::saveClicked);
     // Every change of the field's text, also one that is not yet a valid
@@ -100,7 +104,7 @@ void MainWindow::buildWindow()
             [this] { channel_.threshold = threshold(); });
     connect(&channel_, &RunChannel::linesReady, this, &MainWindow::flushLines);
     connect(&channel_, &RunChannel::packStarted, this, &MainWindow::showPackStarted);
-    connect(&channel_, &RunChannel::runEnded, this, [this] { runEnded_ = true; });
+    connect(&channel_, &RunChannel::runEnded, this, &MainWindow::finishRun);
 }
 
 void MainWindow::fillProtocols()
@@ -116,20 +120,9 @@ void MainWindow::startRun()
 {
     if (running_)  // Go is disabled during a run
         return;
-    callHandler(this, [this] {
-        if (const std::exception_ptr failure = runAndWait())
-            std::rethrow_exception(failure);
-    });
-    if (std::exchange(closeRequests_, 0) > 0)
-        close();
-}
-
-std::exception_ptr MainWindow::runAndWait()
-{
     // What a run does first, with no event in between: the busy state, the
     // stop request cleared, the host and protocol read.
     running_ = true;
-    runEnded_ = false;
     setBusy(true);
     stopRequested_ = false;
     stopPresses_ = 0;
@@ -156,11 +149,10 @@ std::exception_ptr MainWindow::runAndWait()
         }
         channel_.finish(std::move(outcome));
     });
-    // The run's messages come as events, its end among them.
-    QEventLoop waiting;
-    while (!runEnded_)
-        waiting.processEvents(QEventLoop::WaitForMoreEvents);
+}
 
+void MainWindow::finishRun()
+{
     flushLines();
     setBusy(false);
     const RunOutcome outcome = channel_.outcome();
@@ -170,7 +162,11 @@ std::exception_ptr MainWindow::runAndWait()
     showStatus(runEndStatus(outcome, endNow_, countSensorStates(findings_->findings())));
     running_ = false;
     // An end the operator asked for is no error of the run's.
-    return endNow_ ? nullptr : outcome.error;
+    if (outcome.error && !endNow_)
+        callHandler(this, [&outcome] { std::rethrow_exception(outcome.error); });
+    if (std::exchange(closeRequests_, 0) > 0)
+        close();
+    emit runFinished();
 }
 
 void MainWindow::requestStop()
@@ -226,12 +222,6 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         ui_->goButton->click();
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    fitStatus();
-}
-
 std::string MainWindow::hostText() const
 {
     return ui_->hostField->text().toStdString();
@@ -249,6 +239,7 @@ std::int32_t MainWindow::threshold() const
 
 void MainWindow::setBusy(bool busy)
 {
+    stopKey_->setEnabled(busy);
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ui_->goButton->setEnabled(false);
@@ -274,56 +265,30 @@ void MainWindow::showProgress()
     QString text;
     if (endNow_)
         text = connecting && !connectCanBeCut()
-                   ? QStringLiteral("Ending once the engine has started: nothing will be read…")
-                   : QStringLiteral("Ending now…");
+                   ? tr("Ending once the engine has started: nothing will be read…")
+                   : tr("Ending now…");
     else if (closeRequests_ > 0)
-        text = QStringLiteral("Closing when the run has ended… close again to end now");
+        text = tr("Closing when the run has ended… close again to end now");
     else if (stopRequested_ && !connecting)
-        text = QStringLiteral("Stopping after this game… press Stop again to end now");
+        text = tr("Stopping after this game… press Stop again to end now");
     else if (stopRequested_ && connectCanBeCut())
-        text = QStringLiteral("Stopping after the first game once connected… press Stop again "
-                              "to end now");
+        text = tr("Stopping after the first game once connected… press Stop again to end now");
     else if (stopRequested_)
-        text = QStringLiteral("Stopping after the first game once the engine has started… "
-                              "press Stop again to read nothing");
+        text = tr("Stopping after the first game once the engine has started… press Stop "
+                  "again to read nothing");
     else if (connecting)
-        text = QStringLiteral("Connecting…");
+        text = tr("Connecting…");
     else
-        text = QStringLiteral("Pack %1 of %2").arg(packShown_ + 1).arg(packCount);
+        text = tr("Pack %1 of %2").arg(packShown_ + 1).arg(packCount);
     ui_->progressBar->setValue(packShown_ + 1);
     showStatus(text);
 }
 
 void MainWindow::showStatus(const QString& text)
 {
-    statusText_ = text;
     ui_->progressBar->setVisible(!text.isEmpty());
     ui_->statusLabel->setVisible(!text.isEmpty());
-    fitStatus();
-}
-
-void MainWindow::fitStatus()
-{
-    // The text may use the window's width right of its place, on two lines;
-    // what does not fit is elided, and the whole text is the tooltip.
-    QLabel& label = *ui_->statusLabel;
-    const int width = std::max(0, this->width() - label.x() - 8);
-    label.resize(width, label.height());
-    const QFontMetrics metrics = label.fontMetrics();
-    QString shown = statusText_;
-    const auto fits = [&] {
-        return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, shown)
-                   .height() <= label.height();
-    };
-    // Two lines hold at least as much as one line twice as wide.
-    if (!fits())
-        shown = metrics.elidedText(statusText_, Qt::ElideRight,
-                                   2 * width - 8 * metrics.averageCharWidth());
-    while (!fits() && !shown.isEmpty())
-        shown = metrics.elidedText(statusText_, Qt::ElideRight,
-                                   metrics.horizontalAdvance(shown) - metrics.averageCharWidth());
-    label.setText(shown);
-    label.setToolTip(shown == statusText_ ? QString() : statusText_);
+    ui_->statusLabel->setStatus(text);
 }
 
 void MainWindow::flushLines()

@@ -5,11 +5,11 @@
 // goes.
 //
 // A press of Go hands the whole run to the run thread (DatabaseThread.h), where
-// every call of the client libraries happens, and waits for its end while
-// the window goes on painting and handling input: no database call can
-// freeze it. The run sees the window through its view (WindowRunView.h);
-// all the two threads share is a RunChannel. The window touches its
-// widgets on its own thread only.
+// every call of the client libraries happens, and returns: the window goes
+// on painting and handling input, and no database call can freeze it. The
+// run's end comes back as a signal, which shows how it ended. The run sees
+// the window through its view (WindowRunView.h); all the two threads share
+// is a RunChannel. The window touches its widgets on its own thread only.
 //
 // A first Stop asks the run to stop at the end of the game being read; a
 // second one ends it now, interrupting the database call in flight, and
@@ -21,13 +21,13 @@
 // run end, reading nothing, once the engine has started.
 //
 // Return or Enter in the host or threshold field, or on Go, presses Go (the
-// default button); on Stop it presses Stop.
+// default button); on Stop it presses Stop. Esc during a run presses Stop,
+// wherever the focus is; between runs it does nothing.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -35,6 +35,8 @@
 #include "run/RunDriver.h"
 #include "run/Settings.h"
 #include "scan/UserLocale.h"
+
+class QShortcut;
 
 namespace Ui {
 class MainWindow;
@@ -61,11 +63,18 @@ public:
     std::string protocolText() const;
     std::int32_t threshold() const;
     bool stopRequested() const { return stopRequested_; }
+    // Whether a run is going on: from Go until its end is shown.
+    bool isRunning() const { return running_; }
+
+signals:
+    // A run is over and its end is shown: the status, the findings, and the
+    // error box once the operator has dismissed it.
+    void runFinished();
 
 public slots:
-    // One whole run; returns when it is over. An error that ends it is shown
-    // in the error box after the clean-up, unless the operator ended the run
-    // at once.
+    // Starts a run on the run thread and returns; runFinished() follows its
+    // end. An error that ends it is shown in the error box after the
+    // clean-up, unless the operator ended the run at once.
     void startRun();
     // Between runs: sets the stop request, nothing else. During a run: the
     // first press asks the run to stop at the end of the game being read, a
@@ -82,12 +91,12 @@ protected:
     // Return and Enter that no field took: Stop when it has the focus, else
     // Go.
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildWindow();
-    // Runs on the run thread and waits for the end; returns its error.
-    std::exception_ptr runAndWait();
+    // The run's end, come from the run thread: the clean-up, how it ended,
+    // its error, and a close that was put off.
+    void finishRun();
     // A second Stop or close: interrupts the database call in flight.
     void endRunNow(bool closing);
     // Whether the run's connect, if still going, can be cut short.
@@ -96,10 +105,12 @@ private:
     void flushLines();
     void showPackStarted(int loopIndex);
     void showProgress();
+    // The bar and the text right of Stop; hidden when `text` is empty.
     void showStatus(const QString& text);
-    void fitStatus();
 
     std::unique_ptr<Ui::MainWindow> ui_;
+    // Esc: enabled during a run only.
+    QShortcut* stopKey_ = nullptr;
     UserLocale locale_;
     // The run's findings, the sensor map and Save…; made before the driver
     // takes the settings.
@@ -110,7 +121,6 @@ private:
 
     RunChannel channel_;
     bool running_ = false;
-    bool runEnded_ = false;
     // The protocol of the run going on.
     std::string runProtocol_;
     int stopPresses_ = 0;
@@ -118,8 +128,6 @@ private:
     bool endNow_ = false;
     // The loop index being scanned as last shown; -1 while connecting.
     int packShown_ = -1;
-    // The text right of Stop, whole; the label shows what fits of it.
-    QString statusText_;
 };
 
 }  // namespace quarnel

@@ -12,10 +12,6 @@ namespace quarnel {
 
 namespace {
 
-const QString textFilter = QStringLiteral("Text (*.txt)");
-const QString jsonFilter = QStringLiteral("JSON (*.json)");
-const QString csvFilter = QStringLiteral("CSV (*.csv)");
-
 std::optional<OutputFormat> formatOfSuffix(const QString& suffix)
 {
     if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
@@ -27,18 +23,15 @@ std::optional<OutputFormat> formatOfSuffix(const QString& suffix)
     return std::nullopt;
 }
 
-OutputFormat formatOfFilter(const QString& filter)
-{
-    if (filter == jsonFilter)
-        return OutputFormat::json;
-    if (filter == csvFilter)
-        return OutputFormat::csv;
-    return OutputFormat::text;
-}
-
 QString suffixOf(const QString& filter)
 {
     return filter.section(QLatin1String("*."), 1).chopped(1);
+}
+
+// By its suffix, which a translation of the filter's name keeps.
+OutputFormat formatOfFilter(const QString& filter)
+{
+    return formatOfSuffix(suffixOf(filter)).value_or(OutputFormat::text);
 }
 
 // The format's suffix on a name without one, whichever way the filter was
@@ -59,6 +52,9 @@ protected:
 
 std::optional<SaveTarget> askWhereToSave(QWidget* parent)
 {
+    const QString textFilter = QCoreApplication::translate("SaveReport", "Text (*.txt)");
+    const QString jsonFilter = QCoreApplication::translate("SaveReport", "JSON (*.json)");
+    const QString csvFilter = QCoreApplication::translate("SaveReport", "CSV (*.csv)");
     SaveDialog dialog(parent, QCoreApplication::translate("SaveReport", "Save the report"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({textFilter, jsonFilter, csvFilter});

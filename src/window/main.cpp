@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         quarnel::showError(nullptr, QString::fromUtf8(error.what()));
         return 1;
     }
-    quarnel::MainWindow Form1(std::move(settings));
-    Form1.show();
+    quarnel::MainWindow window(std::move(settings));
+    window.show();
     return QApplication::exec();
 }

@@ -21,7 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "WindowTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "run/Settings.h"
 #include "window/MainWindow.h"
 
@@ -122,7 +122,7 @@ private slots:
         // go of it: the engine of one process locks out the other's.
         for (const int value : {30, 1, 30}) {
             threshold.setValue(value);
-            QTest::mouseClick(form.findChild<QPushButton*>("goButton"), Qt::LeftButton);
+            clickGo(form);
             expected += headlessReport(settingsFile_, value);
         }
         QVERIFY(expected.contains("hits on the whole pack, but no hits on the laser."));

@@ -336,7 +336,8 @@ private slots:
 
         QCOMPARE(closer.boxes.size(), std::size_t(1));
         QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
-        QCOMPARE(closer.boxes[0].title, QCoreApplication::applicationName());
+        // Titled as the window is, not after the program file.
+        QCOMPARE(closer.boxes[0].title, form.windowTitle());
         QCOMPARE(closer.boxes[0].text, message);
         QCOMPARE(atBox.pane, expected);
         QVERIFY(!atBox.busyCursor);

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <signal.h>
 
-#include "WindowTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "run/Settings.h"
 #include "support/TestServer.h"
 #include "window/MainWindow.h"
@@ -67,7 +67,7 @@ private slots:
         QString expected;
         for (const int value : {30, 1, 30}) {
             threshold.setValue(value);
-            QTest::mouseClick(form.findChild<QPushButton*>("goButton"), Qt::LeftButton);
+            clickGo(form);
             expected += headlessReport(settingsFile, value);
         }
         QVERIFY(expected.contains("hits on the whole pack, but no hits on the"));
@@ -78,7 +78,7 @@ private slots:
     {
         MainWindow form(loadSettings(writeSettings("bad.conf", "wrong")));
         ModalBoxCloser closer;
-        QTest::mouseClick(form.findChild<QPushButton*>("goButton"), Qt::LeftButton);
+        clickGo(form);
         QCOMPARE(closer.boxes.size(), std::size_t(1));
         QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
         QVERIFY2(closer.boxes[0].text.contains("root"), qPrintable(closer.boxes[0].text));
@@ -122,7 +122,7 @@ private slots:
         });
         hangGuard.start(120'000);
         ModalBoxCloser closer;
-        QTest::mouseClick(form.findChild<QPushButton*>("goButton"), Qt::LeftButton);
+        clickGo(form);
         hangGuard.stop();
         watch.stop();
         kill(server, SIGCONT);

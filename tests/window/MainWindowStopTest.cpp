@@ -1,14 +1,17 @@
 // Ending a run in the main window, over in-memory rows: Stop finishing the
-// game in progress, a close during a run that waits for its end, and the
+// game in progress, a close during a run that waits for its end, the
 // second Stop or close that ends the run now, also while an embedded
-// engine starts, which cannot be cut short.
+// engine starts, which cannot be cut short, a window destroyed during a
+// run, and Esc, which is Stop during a run.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 
 #include "MainWindowTestSupport.h"
 #include "window/MainWindow.h"
@@ -94,7 +97,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        QTimer::singleShot(0, &form, [&form] { clickGo(form); });
+        QTimer::singleShot(0, &form, [&form] {
+            QTest::mouseClick(&control<QPushButton>(form, "goButton"), Qt::LeftButton);
+        });
         // Guards against a hang only: the loop is expected to end with the run.
         QTimer hangGuard;
         hangGuard.setSingleShot(true);
@@ -188,6 +193,84 @@ private slots:
             QCOMPARE(paneText(*form), runDriverText(arena, 30));
         }
         QCOMPARE(progressShown(*form), status);
+    }
+
+    // Esc during a run is Stop, wherever the focus is: the first press
+    // finishes the game being read, a second one ends the run now.
+    void escapeDuringARunIsStop_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("shown");
+        const QString stopping = "Stopping after this game… press Stop again to end now";
+        const QString ending = "Ending now…";
+        for (const char* focus :
+             {"hostField", "protocolBox", "thresholdField", "stopButton", "outputPane"}) {
+            QTest::addRow("%s, once", focus) << focus << 1 << stopping;
+            QTest::addRow("%s, twice", focus) << focus << 2 << ending;
+        }
+    }
+
+    void escapeDuringARunIsStop()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, presses);
+        QFETCH(QString, shown);
+        auto arena = makeArena([](int) { return 2; });
+        std::unique_ptr<MainWindow> form;
+        QString focused;
+        QString shownAfter;
+        std::shared_ptr<FrozenServer> server;
+        // Frozen at pack 2's 40th row, the 9th of its second game.
+        server = std::make_shared<FrozenServer>(arena, [&] {
+            onWindowThread(*form, [&] {
+                control<QWidget>(*form, qPrintable(focus)).setFocus();
+                QWidget* widget = QApplication::focusWidget();
+                while (widget && widget->objectName().startsWith("qt_"))
+                    widget = widget->parentWidget();
+                focused = widget ? widget->objectName() : QString();
+                for (int press = 0; press < presses; ++press)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                shownAfter = control<QLabel>(*form, "statusLabel").text();
+            });
+            // The row after the wait is one where the run takes the Stop; a
+            // first Stop lets it read on to the game's end.
+            outlastEventInterval();
+            server->release();
+        });
+        server->frozenFetch = 2 * (2 * 31 + 1) + 40;
+        form = std::make_unique<MainWindow>(Settings{}, loaderFor(server));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        ModalBoxCloser closer;
+        clickGo(*form);
+
+        QCOMPARE(focused, focus);
+        QCOMPARE(shownAfter, shown);
+        QVERIFY(form->stopRequested());
+        QCOMPARE(server->interrupted(), presses == 2);
+        QCOMPARE(closer.boxes.size(), std::size_t(0));
+        QVERIFY(form->isVisible());
+        // Game 202 read to its end, or cut where the run was ended.
+        if (presses == 2)
+            arena->results[packEventsSql(2)].failAt = 40 - 1;
+        QCOMPARE(paneText(*form), runDriverText(arena, 30, presses == 2 ? 0 : 2L * 2 * 31 + 40));
+        QCOMPARE(progressShown(*form), QStringLiteral("Stopped in pack 3 of 60 [3/60]"));
+    }
+
+    // A window destroyed during a run, as when the program quits without a
+    // close, ends the run now instead of waiting for it.
+    void destroyedWindowEndsItsRun()
+    {
+        auto arena = makeArena([](int) { return 2; });
+        std::atomic<bool> frozen = false;
+        auto server = std::make_shared<FrozenServer>(arena, [&frozen] { frozen = true; });
+        server->frozenFetch = 100;
+        auto form = std::make_unique<MainWindow>(Settings{}, loaderFor(server));
+        QTest::mouseClick(&control<QPushButton>(*form, "goButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(frozen, 60'000);
+        form.reset();
+        QVERIFY(server->interrupted());
     }
 
     // An embedded engine's start cannot be cut short: a second Stop lets the

@@ -1,8 +1,9 @@
 // The main window as it opens, over in-memory rows: its defaults, the
 // places of its controls and its first place on the screen, the labels that
 // name the fields, the shipped icon, and the keyboard (Tab, Return and
-// Enter, the mnemonics). Runs, Stop and the pane's text have test files of
-// their own (MainWindowRunTest, MainWindowStopTest, MainWindowTextTest).
+// Enter, Esc between runs, the mnemonics). Runs, Stop and the pane's text
+// have test files of their own (MainWindowRunTest, MainWindowStopTest,
+// MainWindowTextTest).
 
 #include <QAccessible>
 #include <QComboBox>
@@ -12,9 +13,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <vector>
 
 #include "MainWindowTestSupport.h"
 #include "gamedb/Protocols.h"
@@ -69,10 +75,10 @@ private slots:
                  QStringLiteral("Pack must have been hit at least "));
         QCOMPARE(shownText(control<QLabel>(form, "thresholdUnitLabel")), QStringLiteral("times to count."));
 
-        const QFont memoFont = control<QPlainTextEdit>(form, "outputPane").font();
-        QCOMPARE(memoFont.family(), QStringLiteral("Courier"));
-        QCOMPARE(memoFont.pointSize(), 8);
-        QVERIFY(memoFont.fixedPitch());
+        const QFont paneFont = control<QPlainTextEdit>(form, "outputPane").font();
+        QCOMPARE(paneFont.family(), QStringLiteral("Courier"));
+        QCOMPARE(paneFont.pointSize(), 8);
+        QVERIFY(paneFont.fixedPitch());
         QCOMPARE(form.font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(form.font().pointSize(), 8);
     }
@@ -99,38 +105,78 @@ private slots:
                                        "outputPane", "hostField"}));
     }
 
-    // Places at 96 dpi; only outputPane follows the window's size. Labels keep
-    // their top left corner and grow with a wider stand-in font, never
-    // cutting their text.
+    // Places at 96 dpi; only outputPane follows the window's size, and the
+    // status right of the progress bar its width. The fields start 176
+    // pixels from the left, or right of the widest label where the font at
+    // hand makes it wider than the 166 pixels left for it; every label shows
+    // its whole text before its field, centred on it.
     void memoFollowsTheWindowAndTheRestStays()
     {
         MainWindow form(Settings{}, loaderFor(makeArena([](int) { return 0; })));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const std::vector<std::pair<const char*, QRect>> places = {
-            {"hostLabel", {72, 11, 92, 13}},  {"hostField", {176, 8, 121, 21}},
-            {"protocolLabel", {320, 11, 43, 13}}, {"protocolBox", {368, 8, 145, 21}},
-            {"thresholdLabel", {8, 43, 159, 13}},  {"thresholdField", {176, 40, 59, 22}},
-            {"thresholdUnitLabel", {236, 43, 72, 13}}, {"goButton", {176, 72, 57, 25}},
-            {"stopButton", {240, 72, 57, 25}},
-        };
-        auto placeOf = [&form](QWidget& widget) {
+        auto placeOf = [&form](const char* name) {
+            QWidget& widget = control<QWidget>(form, name);
             return QRect(widget.mapTo(&form, QPoint(0, 0)), widget.size());
         };
+        // What no font changes: the controls' sizes and tops.
+        const std::vector<std::pair<const char*, QRect>> sizes = {
+            {"hostField", {0, 8, 121, 21}},      {"protocolBox", {0, 8, 145, 21}},
+            {"thresholdField", {0, 40, 59, 22}}, {"goButton", {0, 72, 57, 25}},
+            {"stopButton", {0, 72, 57, 25}},     {"findingsButtons", {0, 6, 0, 25}},
+        };
+        // Neighbours in a row, left to right, and the pixels between them.
+        const std::vector<std::tuple<const char*, const char*, int>> gaps = {
+            {"hostLabel", "hostField", 2},         {"hostField", "protocolLabel", 23},
+            {"protocolLabel", "protocolBox", 4},   {"protocolBox", "findingsButtons", 15},
+            {"thresholdLabel", "thresholdField", 2}, {"thresholdField", "thresholdUnitLabel", 1},
+            {"goButton", "stopButton", 7},
+        };
+        // Each label and its field.
+        const std::vector<std::pair<const char*, const char*>> labels = {
+            {"hostLabel", "hostField"},
+            {"protocolLabel", "protocolBox"},
+            {"thresholdLabel", "thresholdField"},
+            {"thresholdUnitLabel", "thresholdField"},
+        };
+        const int widestLabel = std::max(control<QLabel>(form, "hostLabel").sizeHint().width(),
+                                         control<QLabel>(form, "thresholdLabel").sizeHint().width());
+        const int fieldsLeft = std::max(176, 8 + widestLabel + 2);
+        std::map<QString, QRect> first;
         for (const QSize grow : {QSize(0, 0), QSize(300, 200), QSize(-200, -100)}) {
             form.resize(QSize(1016, 639) + grow);
             QCoreApplication::processEvents();
-            for (const auto& [name, place] : places) {
-                QWidget& widget = control<QWidget>(form, name);
-                if (auto* label = qobject_cast<QLabel*>(&widget)) {
-                    QCOMPARE(placeOf(widget).topLeft(), place.topLeft());
-                    QVERIFY(widget.width() >= std::max(place.width(), label->sizeHint().width()));
-                } else {
-                    QCOMPARE(placeOf(widget), place);
-                }
+            for (const auto& [name, place] : sizes) {
+                QCOMPARE(placeOf(name).top(), place.top());
+                QCOMPARE(placeOf(name).height(), place.height());
+                if (place.width() > 0)
+                    QCOMPARE(placeOf(name).width(), place.width());
             }
-            QCOMPARE(placeOf(control<QWidget>(form, "outputPane")),
-                     QRect(QPoint(8, 104), QSize(1000, 527) + grow));
+            for (const char* name : {"hostField", "thresholdField", "goButton"})
+                QCOMPARE(placeOf(name).left(), fieldsLeft);
+            QCOMPARE(placeOf("hostLabel").left(), 8);
+            QCOMPARE(placeOf("thresholdLabel").left(), 8);
+            for (const auto& [left, right, gap] : gaps)
+                QVERIFY2(placeOf(left).right() + 1 + gap == placeOf(right).left(),
+                         qPrintable(QStringLiteral("%1 %2 pixels before %3: %4 and %5")
+                                        .arg(left)
+                                        .arg(gap)
+                                        .arg(right)
+                                        .arg(placeOf(left).right())
+                                        .arg(placeOf(right).left())));
+            for (const auto& [label, field] : labels) {
+                auto& text = control<QLabel>(form, label);
+                QVERIFY2(text.width() >= text.sizeHint().width(), label);
+                QCOMPARE(placeOf(label).center().y(), placeOf(field).center().y());
+            }
+            // Where the controls were in the first size, they stay.
+            for (const char* name : {"hostLabel", "hostField", "protocolLabel", "protocolBox",
+                                     "findingsButtons", "thresholdLabel", "thresholdField",
+                                     "thresholdUnitLabel", "goButton", "stopButton"}) {
+                const auto [at, added] = first.try_emplace(name, placeOf(name));
+                QVERIFY2(added || at->second == placeOf(name), name);
+            }
+            QCOMPARE(placeOf("outputPane"), QRect(QPoint(8, 104), QSize(1000, 527) + grow));
         }
     }
 
@@ -279,9 +325,46 @@ private slots:
         QVERIFY(focused);
         const Qt::KeyboardModifiers modifiers =
             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QSignalSpy finished(&form, &MainWindow::runFinished);
         QTest::keyClick(focused, Qt::Key(key), modifiers);
+        // A run that the key started goes on to its end.
+        if (form.isRunning())
+            QVERIFY(finished.wait(240'000));
         QCOMPARE(driver->connects, runs);
         QCOMPARE(form.stopRequested(), stopped);
+    }
+
+    // Between runs, before the first and after one, Esc presses nothing and
+    // closes nothing.
+    void escapeDoesNothingBetweenRuns_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("runs");
+        for (const char* focus :
+             {"hostField", "protocolBox", "thresholdField", "goButton", "stopButton", "outputPane"}) {
+            QTest::addRow("%s, fresh window", focus) << focus << 0;
+            QTest::addRow("%s, after a run", focus) << focus << 1;
+        }
+    }
+
+    void escapeDoesNothingBetweenRuns()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, runs);
+        auto driver = makeArena([](int) { return 0; });
+        MainWindow form(Settings{}, loaderFor(driver));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        if (runs > 0)
+            clickGo(form);
+        control<QWidget>(form, qPrintable(focus)).setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!form.stopRequested());
+        QVERIFY(!form.isRunning());
+        QCOMPARE(driver->connects, runs);
+        QVERIFY(form.isVisible());
+        QVERIFY(control<QPushButton>(form, "goButton").isEnabled());
     }
 
     // The mnemonics of the captions take the focus to their fields.

@@ -1,24 +1,34 @@
-// Helpers of the main window's tests over in-memory rows: Go pressed as the
-// operator presses it, the pane's text, the progress right of Stop, and a
-// small arena whose first run line is an empty one.
+// Helpers of the main window's tests: Go pressed as the operator presses it,
+// up to the end of the run it starts, the pane's text, the progress right of
+// Stop, and a small arena whose first run line is an empty one.
 #pragma once
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "WindowTestSupport.h"
+#include "window/MainWindow.h"
 
 namespace quarnel::testing {
 
-inline void clickGo(QWidget& form)
+// Clicks Go and, when that starts a run, handles the window's events until
+// the run has finished (error box included); the test ends when it does not
+// within a few minutes. A click of the disabled Go returns at once.
+inline void clickGo(MainWindow& form)
 {
+    QSignalSpy finished(&form, &MainWindow::runFinished);
+    const bool idle = !form.isRunning();
     QTest::mouseClick(&control<QPushButton>(form, "goButton"), Qt::LeftButton);
+    const bool started = idle && (form.isRunning() || !finished.isEmpty());
+    if (started && finished.isEmpty() && !finished.wait(240'000))
+        qFatal("the run did not end within four minutes");
 }
 
 inline QString paneText(QWidget& form)

@@ -27,11 +27,13 @@ int main(int argc, char** argv)
     auto& protocol = *form.findChild<QComboBox*>("protocolBox");
     protocol.setCurrentIndex(protocol.findText(QString::fromLocal8Bit(argv[2])));
     form.show();
+    QObject::connect(&form, &quarnel::MainWindow::runFinished, [&form] {
+        // Whole: the run's summary is in the pane.
+        const QString pane = form.findChild<QPlainTextEdit*>("outputPane")->toPlainText();
+        std::puts(pane.contains(QStringLiteral("\n Pack ")) ? "ready" : "the run failed");
+        std::fflush(stdout);
+    });
     form.startRun();
-    // Whole: the run's summary is in the pane.
-    const QString pane = form.findChild<QPlainTextEdit*>("outputPane")->toPlainText();
-    std::puts(pane.contains(QStringLiteral("\n Pack ")) ? "ready" : "the run failed");
-    std::fflush(stdout);
     QApplication::exec();
     return 3;  // closed by something else than a signal
 }

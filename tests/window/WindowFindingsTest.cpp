@@ -74,9 +74,9 @@ private slots:
                 QVERIFY2(!place.intersects(placeOf(control<QWidget>(form, name))), name);
         }
         QVERIFY(!placeOf(mapButton).intersects(placeOf(saveButton)));
-        // As high as Go and Stop, 7 pixels apart, their text whole; a screen
-        // reader names them by it.
-        QCOMPARE(placeOf(mapButton).topLeft(), QPoint(528, 6));
+        // As high as Go and Stop, 15 pixels right of the protocol list and 7
+        // apart, their text whole; a screen reader names them by it.
+        QCOMPARE(placeOf(mapButton).topLeft(), QPoint(protocol.right() + 1 + 15, 6));
         QCOMPARE(placeOf(saveButton).topLeft(), placeOf(mapButton).topRight() + QPoint(8, 0));
         for (QPushButton* button : {&mapButton, &saveButton}) {
             QCOMPARE(button->height(), 25);
