@@ -13,16 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "NoHitLine.h"
 #include "ScanContext.h"
 #include "TestedZone.h"
 
 namespace quarnel {
-
-// Appends "<head>: game %3d at <start>: <total> hits on the whole pack, but
-// no hits on the <zone>." to the output, built in `line`.
-void appendNoHitLine(const ScanContext& run, std::string& line, std::string_view head,
-                     std::int32_t gameId, const DateTime& startTime, std::int32_t total,
-                     std::string_view zone);
 
 // After a Stop a pack adds nothing to the tally or the output but its empty
 // line, so its query is not even run: appends that line and returns true.

@@ -1,4 +1,4 @@
-#include "GameWalk.h"
+#include "NoHitLine.h"
 
 #include "IntegerText.h"
 
