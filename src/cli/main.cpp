@@ -22,6 +22,7 @@
 #include "StatusLine.h"
 #include "WholeLines.h"
 #include "base/MessageText.h"
+#include "base/UniqueFd.h"
 #include "gamedb/Errors.h"
 #include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/HostName.h"
@@ -56,9 +57,12 @@ int answer(const std::string& text)
 // engine starts, descriptor 2 goes to its start log.
 std::FILE* messagesStream()
 {
-    const int messagesFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    std::FILE* messages = messagesFd >= 0 ? fdopen(messagesFd, "w") : nullptr;
-    return messages ? messages : stderr;
+    UniqueFd messagesFd(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
+    std::FILE* messages = messagesFd.valid() ? fdopen(messagesFd.get(), "w") : nullptr;
+    if (!messages)
+        return stderr;
+    messagesFd.release();  // the stream's now
+    return messages;
 }
 
 // Before the run: the reason is the only line on stderr, and a findings

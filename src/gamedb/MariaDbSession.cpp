@@ -99,12 +99,12 @@ private:
 
 class MariaDbSession final : public Session {
 public:
-    MariaDbSession(const MariaDbApi& api, MYSQL* mysql, int readTimeout)
-        : link_{api, mysql, api.get_socket ? static_cast<int>(api.get_socket(mysql)) : -1,
-                readTimeout}
+    MariaDbSession(const MariaDbApi& api, MariaDbHandle mysql, int readTimeout)
+        : mysql_(std::move(mysql)),
+          link_{api, mysql_.get(),
+                api.get_socket ? static_cast<int>(api.get_socket(mysql_.get())) : -1, readTimeout}
     {
     }
-    ~MariaDbSession() override { link_.api.close(link_.mysql); }
 
     std::unique_ptr<Cursor> openCursor(const std::string& sql) override
     {
@@ -131,14 +131,16 @@ public:
     }
 
 private:
+    MariaDbHandle mysql_;
     Link link_;
 };
 
 }  // namespace
 
-std::unique_ptr<Session> makeMariaDbSession(const MariaDbApi& api, MYSQL* mysql, int readTimeout)
+std::unique_ptr<Session> makeMariaDbSession(const MariaDbApi& api, MariaDbHandle mysql,
+                                            int readTimeout)
 {
-    return std::make_unique<MariaDbSession>(api, mysql, readTimeout);
+    return std::make_unique<MariaDbSession>(api, std::move(mysql), readTimeout);
 }
 
 }  // namespace quarnel::gamedb

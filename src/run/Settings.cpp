@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/MessageText.h"
+#include "base/UniqueFd.h"
 #include "gamedb/Errors.h"
 #include "gamedb/HostName.h"
 #include "gamedb/Protocols.h"
@@ -114,29 +115,16 @@ std::string cannotRead(const QString& path, int error)
            ".";
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The whole file, read once from the start as a stream; nothing when it
 // does not exist and may be missing.
 std::optional<std::string> readFile(const QString& path, MissingFile missing)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
         if (errno == ENOENT && missing == MissingFile::factoryValues)
             return std::nullopt;
         throw SettingsFileError(cannotRead(path, errno));
     }
-    const FileDescriptor file(fd);
     std::string text;
     char buffer[4096];
     for (;;) {
