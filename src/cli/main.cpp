@@ -78,7 +78,7 @@ int failedBeforeRun(SignalWatcher& watcher, StatusLine& status, ReportFindings& 
         findings.setDocumentOutput(out);
         findings.finishDocument();
         out.flush();
-    } catch (const Error&) {
+    } catch (const std::exception&) {
         // The reason below is what matters; a closed output adds nothing.
     }
     status.print("quarnel-report: " + reason);

@@ -4,6 +4,7 @@
 // server is reached or what is run there.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ inline constexpr std::string_view windowHostField = "the Database machine field"
 // the user to `field` otherwise.
 void checkHostName(std::string_view host, bool allowPort,
                    std::string_view field = windowHostField);
+
+// Why checkHostName refuses `host`, worded to follow a place named first
+// ("the database machine 'x' is not a host name, ...: correct FIELD
+// (...)."); nothing when it takes it.
+std::optional<std::string> hostNameRefusal(std::string_view host, bool allowPort,
+                                           std::string_view field);
 
 // The rule of `protocol`: a server protocol takes a host with or without
 // "/port"; an embedded engine never uses the host, so any text goes; a name

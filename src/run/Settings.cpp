@@ -14,7 +14,6 @@
 
 #include "base/MessageText.h"
 #include "base/UniqueFd.h"
-#include "gamedb/Errors.h"
 #include "gamedb/HostName.h"
 #include "gamedb/Protocols.h"
 #include "gamedb/TextValues.h"
@@ -234,13 +233,9 @@ private:
     // Checked as a server protocol takes it, whichever protocol runs.
     void take(const Key& key, const HostText& host, const std::string& value) const
     {
-        try {
-            gamedb::checkHostName(value, true, label(key));
-        } catch (const gamedb::UsageError& error) {
-            std::string what = error.what();
-            what[0] = 't';  // "The database machine ..." within the sentence
-            fail(what);
-        }
+        if (const std::optional<std::string> refusal =
+                gamedb::hostNameRefusal(value, true, label(key)))
+            fail(*refusal);
         *host.value = value;
         *host.given = true;
     }
