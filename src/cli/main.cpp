@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QString>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -91,10 +90,10 @@ int failedBeforeRun(SignalWatcher& watcher, StatusLine& status, ReportFindings& 
 std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watcher,
                                 StatusLine& status, Settings& settings)
 {
-    const QString file = QString::fromStdString(given.settingsFile);
+    const std::string& file = given.settingsFile;
     try {
         // Only the default file may be missing: a named one is a typo.
-        settings = file.isEmpty() ? loadSettings(defaultSettingsFile())
+        settings = file.empty() ? loadSettings(defaultSettingsFile())
                                   : loadSettings(file, MissingFile::error);
         return std::nullopt;
     } catch (const SettingsError& error) {
@@ -104,7 +103,7 @@ std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watch
             return failedBeforeRun(watcher, status, findings, error.what());
         }
         watcher.runEnded();
-        if (dynamic_cast<const SettingsFileError*>(&error) && !file.isEmpty())
+        if (dynamic_cast<const SettingsFileError*>(&error) && !file.empty())
             return badOptions(error.what());
         std::fprintf(stderr, "quarnel-report: %s\n", error.what());
         return exitBadUsage;

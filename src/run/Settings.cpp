@@ -313,14 +313,16 @@ private:
 
 }  // namespace
 
-QString defaultSettingsFile()
+std::string defaultSettingsFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           "/Quarnel/Quarnel.conf";
+    return (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            "/Quarnel/Quarnel.conf")
+        .toStdString();
 }
 
-Settings loadSettings(const QString& path, MissingFile missing)
+Settings loadSettings(const std::string& file, MissingFile missing)
 {
+    const QString path = QString::fromStdString(file);
     Settings settings;
     settings.embeddedDataDir =
         (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

@@ -65,7 +65,7 @@ TEST_P(FirebirdTest, DatabaseTooLongForTheAttachIsRefused)
     EXPECT_FALSE(connection->connected());
 
     // Straight to the driver, with the settings file that messages name.
-    ConnectionParams params = connectionTo(GetParam(), databaseFile("values"))->params();
+    ConnectionParams params = paramsFor(GetParam(), databaseFile("values"));
     params.password = std::string(256, 'p');
     params.settingsSource = "the settings file /home/op/.config/Quarnel.conf";
     ConnectInterrupt interrupt;

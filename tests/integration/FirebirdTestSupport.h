@@ -63,15 +63,29 @@ struct Target {
 inline constexpr Target server{"firebird-2.0", false};
 inline constexpr Target embedded{"firebirdd-2.0", true};
 
+// What a connection to `database` through `target` is given.
+inline ConnectionParams paramsFor(const Target& target, const std::string& database,
+                                  const std::string& password = "quillbone")
+{
+    ConnectionParams params;
+    params.protocol = target.protocol;
+    params.hostName = target.embedded ? "" : serverHost();
+    params.database = database;
+    params.user = "sysdba";
+    params.password = password;
+    return params;
+}
+
 inline std::unique_ptr<Connection> connectionTo(const Target& target, const std::string& database,
                                                 const std::string& password = "quillbone")
 {
+    const ConnectionParams params = paramsFor(target, database, password);
     auto connection = std::make_unique<Connection>();
-    connection->setProtocol(target.protocol);
-    connection->setHostName(target.embedded ? "" : serverHost());
-    connection->setDatabase(database);
-    connection->setUser("sysdba");
-    connection->setPassword(password);
+    connection->setProtocol(params.protocol);
+    connection->setHostName(params.hostName);
+    connection->setDatabase(params.database);
+    connection->setUser(params.user);
+    connection->setPassword(params.password);
     return connection;
 }
 

@@ -62,7 +62,7 @@ private slots:
     void paneEqualsTheHeadlessReport()
     {
         const QString settingsFile = writeSettings("good.conf", "tulipcar");
-        MainWindow form(loadSettings(settingsFile));
+        MainWindow form(loadSettings(settingsFile.toStdString()));
         auto& threshold = *form.findChild<QSpinBox*>("thresholdField");
         QString expected;
         for (const int value : {30, 1, 30}) {
@@ -76,7 +76,7 @@ private slots:
 
     void refusedLoginShowsTheErrorBoxAndNoLine()
     {
-        MainWindow form(loadSettings(writeSettings("bad.conf", "wrong")));
+        MainWindow form(loadSettings(writeSettings("bad.conf", "wrong").toStdString()));
         ModalBoxCloser closer;
         QTest::mouseClick(form.findChild<QPushButton*>("goButton"), Qt::LeftButton);
         QCOMPARE(closer.boxes.size(), std::size_t(1));
@@ -96,7 +96,8 @@ private slots:
         const pid_t server = testServerPid();
         QVERIFY(server > 0);
         MainWindow form(loadSettings(writeSettings("frozen.conf", "tulipcar", "qt_long_games",
-                                               "[Network]\nReadTimeout=3600\n")));
+                                                   "[Network]\nReadTimeout=3600\n")
+                                         .toStdString()));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto& pane = *form.findChild<QPlainTextEdit*>("outputPane");

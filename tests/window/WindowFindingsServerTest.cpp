@@ -88,7 +88,7 @@ private slots:
     void mapAndSaveMatchTheHeadlessReport()
     {
         QFETCH(int, threshold);
-        MainWindow form(loadSettings(settingsFile_));
+        MainWindow form(loadSettings(settingsFile_.toStdString()));
         auto& protocol = control<QComboBox>(form, "protocolBox");
         protocol.setCurrentIndex(protocol.findText(protocol_));
         control<QSpinBox>(form, "thresholdField").setValue(threshold);
