@@ -29,8 +29,7 @@ hit_table=$bench_dir
 build=${BUILD_DIR:-$root/build-window-bench}
 server=$build/bench-window-server
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target quarnel-report quarnel-window-bench
+BUILD_DIR=$build "$root/scripts/build.sh" quarnel-report quarnel-window-bench
 
 trap '"$root/scripts/mariadb-test-server.sh" stop "$server"' EXIT
 # The 5M rows stay in memory, so the server reads no pages during the runs.
