@@ -36,6 +36,8 @@ bench_folders() {
 
 # shellcheck source=SCRIPTDIR/../scripts/install-common.sh
 source "$root/scripts/install-common.sh"
+# shellcheck source=SCRIPTDIR/../scripts/test-passwords.sh
+source "$root/scripts/test-passwords.sh"
 
 # need_gnu_time: the benchmarks read peak RSS from GNU time.
 need_gnu_time() {

@@ -46,7 +46,7 @@ for name in big dead nohit; do
 [EventLogSettings]
 Database=vx_$name
 User=root
-Password=${QUARNEL_TEST_PASSWORD:-tulipcar}
+Password=${QUARNEL_TEST_PASSWORD:-$mariadb_test_password}
 CONF
 done
 
@@ -87,7 +87,7 @@ for copy in window report; do
 [HitTableSettings]
 Database=$build/hits-$copy.fdb
 User=SYSDBA
-Password=${QUARNEL_TEST_PASSWORD:-quillbone}
+Password=${QUARNEL_TEST_PASSWORD:-$firebird_test_password}
 CONF
 done
 QUARNEL_FIREBIRD_CONF="DefaultDbCachePages = 65536" \

@@ -16,6 +16,7 @@
 
 #include "gamedb/Connection.h"
 #include "gamedb/Errors.h"
+#include "support/TestPasswords.h"
 
 namespace quarnel::gamedb {
 
@@ -65,7 +66,7 @@ inline constexpr Target embedded{"firebirdd-2.0", true};
 
 // What a connection to `database` through `target` is given.
 inline ConnectionParams paramsFor(const Target& target, const std::string& database,
-                                  const std::string& password = "quillbone")
+                                  const std::string& password = testing::firebirdPassword)
 {
     ConnectionParams params;
     params.protocol = target.protocol;
@@ -77,7 +78,7 @@ inline ConnectionParams paramsFor(const Target& target, const std::string& datab
 }
 
 inline std::unique_ptr<Connection> connectionTo(const Target& target, const std::string& database,
-                                                const std::string& password = "quillbone")
+                                                const std::string& password = testing::firebirdPassword)
 {
     const ConnectionParams params = paramsFor(target, database, password);
     auto connection = std::make_unique<Connection>();

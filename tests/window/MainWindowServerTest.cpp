@@ -17,6 +17,7 @@
 
 #include "WindowTestSupport.h"
 #include "run/Settings.h"
+#include "support/TestPasswords.h"
 #include "support/TestServer.h"
 #include "window/MainWindow.h"
 
@@ -61,7 +62,7 @@ private slots:
 
     void paneEqualsTheHeadlessReport()
     {
-        const QString settingsFile = writeSettings("good.conf", "tulipcar");
+        const QString settingsFile = writeSettings("good.conf", testing::mariaDbPassword);
         MainWindow form(loadSettings(settingsFile.toStdString()));
         auto& threshold = *form.findChild<QSpinBox*>("thresholdField");
         QString expected;
@@ -95,7 +96,7 @@ private slots:
             QSKIP("needs a server of its own (QUARNEL_TEST_FREEZE)");
         const pid_t server = testServerPid();
         QVERIFY(server > 0);
-        MainWindow form(loadSettings(writeSettings("frozen.conf", "tulipcar", "qt_long_games",
+        MainWindow form(loadSettings(writeSettings("frozen.conf", testing::mariaDbPassword, "qt_long_games",
                                                    "[Network]\nReadTimeout=3600\n")
                                          .toStdString()));
         form.show();
