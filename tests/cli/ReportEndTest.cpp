@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "ReportProcess.h"
 #include "cli/ConsoleReport.h"
 #include "cli/SignalWatcher.h"
 #include "cli/StatusLine.h"
@@ -74,12 +75,7 @@ std::string contents(const std::string& file)
     StatusLine status(stderr, false);
     SignalWatcher watcher(status);
     auto memory = std::make_shared<testing::MemoryDriver>();
-    for (int pack = 0; pack < packCount; ++pack) {
-        testing::Table& table = memory->results[packEventsSql(pack)];
-        table.columns = {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};
-        for (int hit = 0; hit < 31; ++hit)
-            table.rows.push_back({"1", std::to_string(pack), "15", "2026-10-01 14:40:05", "P"});
-    }
+    testing::addOneSidedGames(*memory);
     testing::FetchHooks hooks;
     if (failing)
         hooks.sessionClosed = [] { failingAllocations = 1; };
@@ -95,9 +91,7 @@ std::string contents(const std::string& file)
     options.deadAfter = 1;
     ReportFindings findings(options, "localhost", "mysql", 30);
     const int exitStatus = reportRun(driver, view, findings, locale, watcher, status);
-    std::fprintf(stderr, "the run ended by itself\n");
-    std::fflush(stderr);
-    std::_Exit(exitStatus);
+    testing::endAfterTheRun(exitStatus);
 }
 
 class FailureAsTheRunEnds : public ::testing::TestWithParam<EndCase> {};
