@@ -34,9 +34,14 @@ bench_folders() {
     work=$(mktemp -d "/tmp/quarnel-$1-work.XXXXXX")
 }
 
+# shellcheck source=SCRIPTDIR/../scripts/install-common.sh
+source "$root/scripts/install-common.sh"
+# shellcheck source=SCRIPTDIR/../scripts/test-passwords.sh
+source "$root/scripts/test-passwords.sh"
+
 # need_gnu_time: the benchmarks read peak RSS from GNU time.
 need_gnu_time() {
-    if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok installed'; then
+    if ! is_installed time; then
         echo "GNU time is needed: apt-get install time" >&2
         exit 1
     fi
@@ -46,14 +51,7 @@ need_gnu_time() {
 # installed, the project built in BUILD_DIR, and the benchmark's TARGET.
 build_for_bench() {
     "$root/scripts/setup.sh"
-    if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q 'install ok installed'; then
-        local sudo=()
-        [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-        "${sudo[@]}" apt-get update -qq
-        # Through env, so that sudo does not drop it.
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-            --no-install-recommends time >/dev/null
-    fi
+    install_missing time
     BUILD_DIR=$1 "$root/scripts/build.sh"
     # The baselines need the client libraries' development files: say so
     # plainly if they are missing.

@@ -20,7 +20,7 @@ root=$(dirname "$(dirname "$(realpath "$0")")")
 source "$root/bench/bench-common.sh"
 bench_options 7 "$@"
 build=$root/build-bench
-password=${QUARNEL_TEST_PASSWORD:-tulipcar}
+password=${QUARNEL_TEST_PASSWORD:-$mariadb_test_password}
 export QUARNEL_TEST_PASSWORD=$password
 
 # Name, games (about 1026 event rows per game), repetitions. The small runs

@@ -141,7 +141,7 @@ block() {
 
 # --- The event log -----------------------------------------------------------
 if [[ " $modes " == *" event "* ]]; then
-    export QUARNEL_TEST_PASSWORD=tulipcar QUARNEL_TEST_BUFFER_POOL=768M
+    export QUARNEL_TEST_PASSWORD=$mariadb_test_password QUARNEL_TEST_BUFFER_POOL=768M
     # The server's sort files go beside its data (TMPDIR), not into a shared /tmp.
     mkdir -p "$dir/mariadb-tmp"
     started_mariadb=1
@@ -161,7 +161,8 @@ if [[ " $modes " == *" event "* ]]; then
             "$root/scripts/sample-arena.sql" "$event_games"
         echo "$generator" >"$marker"
     fi
-    printf '[EventLogSettings]\nDatabase=%s\nUser=root\nPassword=tulipcar\n' "$database" \
+    printf '[EventLogSettings]\nDatabase=%s\nUser=root\nPassword=%s\n' "$database" \
+        "$mariadb_test_password" \
         >"$work/event.ini"
     block "event-log server $size" "$report" --settings "$work/event.ini"
     "$root/scripts/mariadb-test-server.sh" stop "$mariadb_dir"
@@ -170,8 +171,9 @@ fi
 # --- The hit table -----------------------------------------------------------
 if [[ " $modes " == *" server "* || " $modes " == *" embedded "* ]]; then
     make_hit_sample "$hit_file" "$hit_games"
-    export QUARNEL_TEST_PASSWORD=quillbone
-    printf '[HitTableSettings]\nDatabase=%s\nUser=SYSDBA\nPassword=quillbone\n' "$hit_file" \
+    export QUARNEL_TEST_PASSWORD=$firebird_test_password
+    printf '[HitTableSettings]\nDatabase=%s\nUser=SYSDBA\nPassword=%s\n' "$hit_file" \
+        "$firebird_test_password" \
         >"$work/hits.ini"
 fi
 if [[ " $modes " == *" server "* ]]; then

@@ -23,7 +23,7 @@ root=$(dirname "$(dirname "$(realpath "$0")")")
 source "$root/bench/bench-common.sh"
 bench_options 3 "$@"
 build=$root/build-bench
-password=${QUARNEL_TEST_PASSWORD:-quillbone}
+password=${QUARNEL_TEST_PASSWORD:-$firebird_test_password}
 export QUARNEL_TEST_PASSWORD=$password
 
 # Name, games (about 115.7 hit rows per game), repetitions. The small runs

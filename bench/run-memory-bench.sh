@@ -26,7 +26,7 @@ root=$(dirname "$(dirname "$(realpath "$0")")")
 source "$root/bench/bench-common.sh"
 bench_options 3 "$@"
 build=$root/build-bench
-password=tulipcar
+password=$mariadb_test_password
 
 # Name, games.
 sizes=("300k 5000" "1.2M 20000")

@@ -43,9 +43,9 @@ mkdir -p "$dir" "$work/lock"
 export FIREBIRD_LOCK=$work/lock LC_ALL=C
 
 mysql_root() {
-    mariadb --no-defaults --socket="$mariadb_dir/mysqld.sock" -uroot -ptulipcar -N arena_5m "$@"
+    mariadb --no-defaults --socket="$mariadb_dir/mysqld.sock" -uroot -p"$mariadb_test_password" -N arena_5m "$@"
 }
-isql_embedded() { isql-fb -q -user SYSDBA -password quillbone "$hit_file"; }
+isql_embedded() { isql-fb -q -user SYSDBA -password "$firebird_test_password" "$hit_file"; }
 drop_event_index() {
     mysql_root -e "ALTER TABLE vx_player_event_log DROP INDEX IF EXISTS bench_player_game"
 }
@@ -106,7 +106,7 @@ same_reports() {
 }
 
 # --- The event log -----------------------------------------------------------
-export QUARNEL_TEST_PASSWORD=tulipcar QUARNEL_TEST_BUFFER_POOL=768M
+export QUARNEL_TEST_PASSWORD=$mariadb_test_password QUARNEL_TEST_BUFFER_POOL=768M
 # The server's sort files go beside its data (TMPDIR), not into a shared /tmp.
 mkdir -p "$dir/mariadb-tmp"
 if [[ -d $mariadb_dir/data/mysql ]]; then
@@ -126,7 +126,7 @@ if [[ ! -f $marker || $(cat "$marker") != "$generator" ]]; then
     echo "$generator" >"$marker"
 fi
 drop_event_index  # left by a benchmark that was cut short
-printf '[EventLogSettings]\nDatabase=arena_5m\nUser=root\nPassword=tulipcar\n' >"$work/event.ini"
+printf '[EventLogSettings]\nDatabase=arena_5m\nUser=root\nPassword=%s\n' "$mariadb_test_password" >"$work/event.ini"
 since=$(mysql_root -e "SELECT DATE(MAX(Start_Time)) - INTERVAL 6 DAY FROM vx_game_stats")
 week_games=$(mysql_root -e "SELECT COUNT(*) FROM vx_game_stats WHERE Start_Time >= '$since'")
 echo "Event log: $(mysql_root -e "SELECT COUNT(*) FROM vx_player_event_log") rows," \
@@ -146,10 +146,10 @@ drop_event_index
 # --- The hit table -----------------------------------------------------------
 make_hit_sample "$hit_file" "$hit_games"
 drop_hit_index
-export QUARNEL_TEST_PASSWORD=quillbone
+export QUARNEL_TEST_PASSWORD=$firebird_test_password
 since=$(echo "SELECT CAST(MAX(Start_Time) AS DATE) - 6 FROM W5Games;" | isql_embedded |
     grep -Eo '[0-9]{4}-[0-9]{2}-[0-9]{2}')
-printf '[HitTableSettings]\nDatabase=%s\nUser=SYSDBA\nPassword=quillbone\n' "$hit_file" \
+printf '[HitTableSettings]\nDatabase=%s\nUser=SYSDBA\nPassword=%s\n' "$hit_file" "$firebird_test_password" \
     >"$work/hits.ini"
 QUARNEL_FIREBIRD_CONF="DefaultDbCachePages = 65536" \
     "$root/scripts/firebird-test-server.sh" start "$firebird_server"
@@ -164,7 +164,7 @@ pairs "hit-table server" "${server_command[@]}"
 echo "Creating the index on W5Hits (HitOn_ID, Game_ID)..."
 index_start=$SECONDS
 echo "CREATE INDEX W5Hits_HitOn_Game ON W5Hits (HitOn_ID, Game_ID); COMMIT;" |
-    isql-fb -q -bail -user SYSDBA -password quillbone "$host:$hit_file"
+    isql-fb -q -bail -user SYSDBA -password "$firebird_test_password" "$host:$hit_file"
 echo "  took $((SECONDS - index_start)) s"
 "${server_command[@]}" >/dev/null
 pairs "hit-table server, index" "${server_command[@]}"

@@ -5,7 +5,7 @@
 #                          its own root in DIR/root (links to the system's
 #                          files, its own firebird.conf and databases.conf),
 #                          its own security database with the SYSDBA password
-#                          QUARNEL_TEST_PASSWORD (default: the factory one)
+#                          QUARNEL_TEST_PASSWORD (default: test-passwords.sh's)
 #                          and its own lock folder. Writes DIR/env with the
 #                          port and the root. QUARNEL_FIREBIRD_CONF holds
 #                          more lines for its firebird.conf.
@@ -21,19 +21,21 @@
 #                          old record versions stay in the file.
 #
 # The server runs under a UTF-8 locale, and has a second user ZOE whose
-# password is QUARNEL_TEST_UMLAUT_PASSWORD (default 'Grüße-Ärger').
+# password is QUARNEL_TEST_UMLAUT_PASSWORD (default: test-passwords.sh's).
 #
 # The system's own server and security database are never touched.
 set -euo pipefail
 # shellcheck disable=SC1091
 source "$(dirname "$(realpath "$0")")/test-server-common.sh"
+# shellcheck source=SCRIPTDIR/test-passwords.sh
+source "$(dirname "$(realpath "$0")")/test-passwords.sh"
 
 usage() { echo "usage: $0 start|stop DIR | create DIR FILE SQLFILE | garbage DIR FILE" >&2; exit 2; }
 [[ $# -eq 2 || ( $# -eq 4 && $1 == create ) || ( $# -eq 3 && $1 == garbage ) ]] || usage
 action=$1
 dir=$(realpath -m "$2")
-password=${QUARNEL_TEST_PASSWORD:-quillbone}
-umlaut_password=${QUARNEL_TEST_UMLAUT_PASSWORD:-Grüße-Ärger}
+password=${QUARNEL_TEST_PASSWORD:-$firebird_test_password}
+umlaut_password=${QUARNEL_TEST_UMLAUT_PASSWORD:-$umlaut_test_password}
 # Names and passwords are UTF-8 bytes, whatever the caller's locale.
 export LC_ALL=C.UTF-8
 system_root=/usr/lib/x86_64-linux-gnu/firebird/3.0

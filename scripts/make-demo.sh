@@ -10,12 +10,14 @@ usage() { echo "usage: $0 DIR [GAMES]" >&2; exit 2; }
 dir=$(realpath -m "$1")
 games=${2:-240}
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=SCRIPTDIR/test-passwords.sh
+source "$here/test-passwords.sh"
 
 if [[ ! -d $dir/data/vx_system ]]; then
     echo "Creating the demo arena database in $dir/data ..."
     work=$dir/build-server
     trap '"$here/mariadb-test-server.sh" stop "$work" >/dev/null 2>&1 || true' EXIT
-    export QUARNEL_TEST_PASSWORD=tulipcar
+    export QUARNEL_TEST_PASSWORD=$mariadb_test_password
     "$here/mariadb-test-server.sh" start "$work" >/dev/null
     "$here/mariadb-test-server.sh" load "$work" vx_system "$here/sample-arena.sql" "$games"
     "$here/mariadb-test-server.sh" stop "$work"
@@ -34,7 +36,7 @@ cat >"$dir/config/Quarnel/Quarnel.conf" <<CONF
 [EventLogSettings]
 Database=vx_system
 User=root
-Password=tulipcar
+Password=$mariadb_test_password
 
 ; The embedded engine does not check the password.
 [HitTableSettings]

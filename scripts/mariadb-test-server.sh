@@ -3,7 +3,7 @@
 # directory, a unix socket in DIR and a free loopback port. `start` makes a
 # new data directory, `resume` starts the server again on the one in DIR
 # (it recovers it if the server was killed). Root's password is
-# QUARNEL_TEST_PASSWORD (default: the factory password), the InnoDB buffer
+# QUARNEL_TEST_PASSWORD (default: test-passwords.sh's), the InnoDB buffer
 # pool QUARNEL_TEST_BUFFER_POOL (default 128M). Both write DIR/env with the
 # variables that point the client library at the server.
 # `load` creates database DB afresh and runs the SQL FILE in it, from FILE's
@@ -11,12 +11,14 @@
 set -euo pipefail
 # shellcheck disable=SC1091
 source "$(dirname "$(realpath "$0")")/test-server-common.sh"
+# shellcheck source=SCRIPTDIR/test-passwords.sh
+source "$(dirname "$(realpath "$0")")/test-passwords.sh"
 
 usage() { echo "usage: $0 start|resume|stop DIR | load DIR DB FILE [GAMES]" >&2; exit 2; }
 [[ $# -eq 2 || ( $# -ge 4 && $# -le 5 && $1 == load ) ]] || usage
 action=$1
 dir=$(realpath -m "$2")
-password=${QUARNEL_TEST_PASSWORD:-tulipcar}
+password=${QUARNEL_TEST_PASSWORD:-$mariadb_test_password}
 
 stop_server() { stop_pid_file "$dir/mysqld.pid" 30; }
 

@@ -6,6 +6,8 @@
 # clean; the build's output goes to build/package/build.log, the source
 # package and the .changes stay there.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/install-common.sh
+source "$(dirname "$(realpath "$0")")/install-common.sh"
 
 usage() { echo "usage: $0" >&2; exit 2; }
 [[ $# -eq 0 ]] || usage
@@ -13,15 +15,10 @@ root=$(dirname "$(dirname "$(realpath "$0")")")
 build=${BUILD_DIR:-$root/build}
 work=$build/package
 
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
 if ! command -v dpkg-checkbuilddeps >/dev/null \
         || ! (cd "$root" && dpkg-checkbuilddeps) 2>/dev/null; then
     echo "Installing the build dependencies of debian/control ..." >&2
-    "${sudo[@]}" apt-get update -qq
-    # Through env, so that sudo does not drop it.
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq \
-        --no-install-recommends "$root" >&2
+    apt_get build-dep "$root" >&2
 fi
 
 # The version has one home, the CMake project; the changelog must agree.

@@ -17,7 +17,7 @@ demo=$build/demo
 log=$build/run-demo.log
 mkdir -p "$build"
 # A new build folder leaves the tests out: GoogleTest is the tests' package.
-[[ -f $build/CMakeCache.txt ]] || export QUARNEL_CMAKE_ARGS=-DBUILD_TESTING=OFF
+[[ -f $build/CMakeCache.txt ]] || export QUARNEL_CMAKE_ARGS="${QUARNEL_CMAKE_ARGS:-} -DBUILD_TESTING=OFF"
 echo "Preparing the demo (installing what is missing, building quarnel and quarnel-report, creating the demo databases); log: $log" >&2
 # (Chained with &&: errexit does not act inside an if's condition.)
 if ! {

@@ -7,6 +7,8 @@
 #   setup.sh --demo  only what building and running the two programs and
 #                    creating the demo databases need (scripts/run-demo.sh)
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/install-common.sh
+source "$(dirname "$(realpath "$0")")/install-common.sh"
 
 usage() { echo "usage: $0 [--demo]" >&2; exit 2; }
 demo=0
@@ -40,22 +42,11 @@ if [[ $demo -eq 0 ]]; then
         debhelper lintian desktop-file-utils appstream man-db
     )
 fi
+install_missing "${packages[@]}"
+[[ $demo -eq 0 ]] || exit 0
+
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-        || missing+=("$package")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    # Through env, so that sudo does not drop it.
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-        --no-install-recommends "${missing[@]}" >/dev/null
-fi
-[[ $demo -eq 0 ]] || exit 0
 
 # The tests compare reports under these locales.
 wanted=(en_US.UTF-8 de_DE.UTF-8)

@@ -10,7 +10,8 @@ root=$(dirname "$(dirname "$(realpath "$0")")")
 build=${BUILD_DIR:-$root/build}
 
 "$root/scripts/setup.sh"
-# On, also in a build folder that the demo configured without them.
-QUARNEL_CMAKE_ARGS=-DBUILD_TESTING=ON "$root/scripts/build.sh"
+# On, also in a build folder that the demo configured without them; after
+# the caller's own options.
+QUARNEL_CMAKE_ARGS="${QUARNEL_CMAKE_ARGS:-} -DBUILD_TESTING=ON" "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure --timeout 300

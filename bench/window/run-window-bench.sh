@@ -29,8 +29,7 @@ hit_table=$bench_dir
 build=${BUILD_DIR:-$root/build-window-bench}
 server=$build/bench-window-server
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target quarnel-report quarnel-window-bench
+BUILD_DIR=$build "$root/scripts/build.sh" quarnel-report quarnel-window-bench
 
 trap '"$root/scripts/mariadb-test-server.sh" stop "$server"' EXIT
 # The 5M rows stay in memory, so the server reads no pages during the runs.
@@ -47,7 +46,7 @@ for name in big dead nohit; do
 [EventLogSettings]
 Database=vx_$name
 User=root
-Password=${QUARNEL_TEST_PASSWORD:-tulipcar}
+Password=${QUARNEL_TEST_PASSWORD:-$mariadb_test_password}
 CONF
 done
 
@@ -88,7 +87,7 @@ for copy in window report; do
 [HitTableSettings]
 Database=$build/hits-$copy.fdb
 User=SYSDBA
-Password=${QUARNEL_TEST_PASSWORD:-quillbone}
+Password=${QUARNEL_TEST_PASSWORD:-$firebird_test_password}
 CONF
 done
 QUARNEL_FIREBIRD_CONF="DefaultDbCachePages = 65536" \

@@ -96,7 +96,7 @@ double cpuSeconds(int who)
 std::pair<double, long> windowRun(const Options& options, gamedb::DriverLoader loader,
                                   const std::function<void(MainWindow&)>& beforeGo = {})
 {
-    MainWindow form(loadSettings(options.settingsFile), std::move(loader));
+    MainWindow form(loadSettings(options.settingsFile.toStdString()), std::move(loader));
     form.findChild<QComboBox*>("protocolBox")->setCurrentText(options.protocol);
     form.findChild<QLineEdit*>("hostField")->setText(options.host);
     form.findChild<QSpinBox*>("thresholdField")->setValue(options.threshold);

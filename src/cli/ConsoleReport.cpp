@@ -92,7 +92,7 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
         try {
             findings.finishDocument();
             view.flush();
-        } catch (const Error&) {
+        } catch (const std::exception&) {
             // Nothing more can be written; the reason still goes to stderr.
         }
     });
@@ -114,17 +114,27 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
                   : watcher.scanned() ? std::string(EndedNow().what())
                                       : std::string(connectEndedText);
     findings.runEnded(outcome, failure);
-    // What the run printed goes before the reason it ended.
-    try {
+    // What the run printed goes before the reason it ended. Whatever fails
+    // here is that reason, told here and only here: the document is never
+    // finished a second time, and lines written whole before the digest
+    // failed still go out.
+    const auto finishing = [&](const auto& step) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            if (failure.empty())
+                failure = watcher.endAsked() ? "stopped at once; " + std::string(error.what())
+                                             : std::string(error.what());
+        }
+    };
+    finishing([&] {
         if (findings.scansEnded() && !view.writeFailed())
             findings.appendDigest(locale, view);
+    });
+    finishing([&] {
         findings.finishDocument();
         view.flush();
-    } catch (const Error& error) {
-        if (failure.empty())
-            failure = watcher.endAsked() ? "stopped at once; " + std::string(error.what())
-                                         : std::string(error.what());
-    }
+    });
     if (failure.empty())
         return findings.exitStatus(watcher.exitStatus());
     runFailed(status, failure);

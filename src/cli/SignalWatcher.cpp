@@ -8,6 +8,7 @@
 #include "ExitStatus.h"
 #include "gamedb/QuickExit.h"
 #include "run/EndedAtOnce.h"
+#include "run/RunDriver.h"
 
 namespace quarnel {
 

@@ -31,9 +31,10 @@
 
 #include "ExitStatus.h"
 #include "StatusLine.h"
-#include "run/RunDriver.h"
 
 namespace quarnel {
+
+class RunDriver;  // run/RunDriver.h
 
 class SignalWatcher {
 public:

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QString>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "StatusLine.h"
 #include "WholeLines.h"
 #include "base/MessageText.h"
+#include "base/UniqueFd.h"
 #include "gamedb/Errors.h"
 #include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/HostName.h"
@@ -56,9 +56,12 @@ int answer(const std::string& text)
 // engine starts, descriptor 2 goes to its start log.
 std::FILE* messagesStream()
 {
-    const int messagesFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    std::FILE* messages = messagesFd >= 0 ? fdopen(messagesFd, "w") : nullptr;
-    return messages ? messages : stderr;
+    UniqueFd messagesFd(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
+    std::FILE* messages = messagesFd.valid() ? fdopen(messagesFd.get(), "w") : nullptr;
+    if (!messages)
+        return stderr;
+    messagesFd.release();  // the stream's now
+    return messages;
 }
 
 // Before the run: the reason is the only line on stderr, and a findings
@@ -74,7 +77,7 @@ int failedBeforeRun(SignalWatcher& watcher, StatusLine& status, ReportFindings& 
         findings.setDocumentOutput(out);
         findings.finishDocument();
         out.flush();
-    } catch (const Error&) {
+    } catch (const std::exception&) {
         // The reason below is what matters; a closed output adds nothing.
     }
     status.print("quarnel-report: " + reason);
@@ -87,10 +90,10 @@ int failedBeforeRun(SignalWatcher& watcher, StatusLine& status, ReportFindings& 
 std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watcher,
                                 StatusLine& status, Settings& settings)
 {
-    const QString file = QString::fromStdString(given.settingsFile);
+    const std::string& file = given.settingsFile;
     try {
         // Only the default file may be missing: a named one is a typo.
-        settings = file.isEmpty() ? loadSettings(defaultSettingsFile())
+        settings = file.empty() ? loadSettings(defaultSettingsFile())
                                   : loadSettings(file, MissingFile::error);
         return std::nullopt;
     } catch (const SettingsError& error) {
@@ -100,7 +103,7 @@ std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watch
             return failedBeforeRun(watcher, status, findings, error.what());
         }
         watcher.runEnded();
-        if (dynamic_cast<const SettingsFileError*>(&error) && !file.isEmpty())
+        if (dynamic_cast<const SettingsFileError*>(&error) && !file.empty())
             return badOptions(error.what());
         std::fprintf(stderr, "quarnel-report: %s\n", error.what());
         return exitBadUsage;

@@ -67,7 +67,7 @@ bool Connection::interrupt()
 Session& Connection::session()
 {
     if (!session_)
-        throw UsageError("The database connection is not open.");
+        throw ProgrammingError("The database connection is not open.");
     return *session_;
 }
 

@@ -38,7 +38,6 @@ public:
         params_.connectTimeout = connect;
         params_.readTimeout = read;
     }
-    const ConnectionParams& params() const { return params_; }
 
     // Checks the host first (see HostName.h). Does nothing when connected.
     // On failure the connection stays closed.

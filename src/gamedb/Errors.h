@@ -1,7 +1,9 @@
 // The errors of the database layer, each a quarnel::Error (base/Error.h)
-// whose message tells a person what failed and what to do.
+// whose message tells a person what failed and what to do; and the one
+// that is not, a call the program should never have made.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 #include "base/Error.h"
@@ -42,10 +44,19 @@ public:
     using Error::Error;
 };
 
-// The connection or query is used in a state that does not allow it.
+// A value the user gave (a host, a data directory, a setting) that the
+// database layer cannot take; the message says which and where to correct it.
 class UsageError : public Error {
 public:
     using Error::Error;
+};
+
+// The connection or query was called in a state that does not allow it: a
+// fault of the program, never of what the user gave, so it is no Error and
+// nothing that handles a refused value takes it for one.
+class ProgrammingError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
 };
 
 }  // namespace quarnel::gamedb

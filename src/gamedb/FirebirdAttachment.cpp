@@ -31,8 +31,6 @@ FirebirdAttachment::~FirebirdAttachment()
 {
     release();
     watchdog_.reset();  // joined before our socket copies go
-    for (const int fd : sockets_)
-        ::close(fd);
 }
 
 std::string FirebirdAttachment::hostText() const
@@ -54,8 +52,8 @@ void FirebirdAttachment::cutConnection() noexcept
 {
     holdSockets();
     const std::lock_guard lock(socketsGuard_);
-    for (const int fd : sockets_)
-        ::shutdown(fd, SHUT_RDWR);
+    for (const UniqueFd& fd : sockets_)
+        ::shutdown(fd.get(), SHUT_RDWR);
 }
 
 void FirebirdAttachment::interrupt() noexcept
@@ -63,8 +61,8 @@ void FirebirdAttachment::interrupt() noexcept
     interrupted_.store(true);
     if (!embedded_) {
         const std::lock_guard lock(socketsGuard_);
-        for (const int fd : sockets_)
-            ::shutdown(fd, SHUT_RDWR);
+        for (const UniqueFd& fd : sockets_)
+            ::shutdown(fd.get(), SHUT_RDWR);
         return;
     }
     const std::lock_guard lock(cancelGuard_);

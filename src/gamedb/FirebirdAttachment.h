@@ -122,7 +122,7 @@ private:
     // watchdog.
     std::mutex socketsGuard_;
     std::set<ino_t> socketsBefore_;
-    std::vector<int> sockets_;
+    std::vector<UniqueFd> sockets_;
     std::optional<CallWatchdog> watchdog_;
 
     // The embedded attachment that interrupt() may cancel; cleared before

@@ -148,12 +148,12 @@ bool socketInodes(std::set<ino_t>& inodes)
 }
 
 int holdServerSockets(const ServerEndpoints& server, const std::set<ino_t>& before,
-                      std::vector<int>& held)
+                      std::vector<UniqueFd>& held)
 {
     std::set<ino_t> leading, known = before;
-    for (const int fd : held) {
+    for (const UniqueFd& fd : held) {
         struct stat info;
-        if (fstat(fd, &info) == 0)
+        if (fstat(fd.get(), &info) == 0)
             known.insert(info.st_ino);
     }
     if (const int error = serverSocketInodes(server, leading))
@@ -161,19 +161,19 @@ int holdServerSockets(const ServerEndpoints& server, const std::set<ino_t>& befo
     return forEachSocket([&](int fd) {
         // Our own copy first: the number may be closed and reused meanwhile,
         // the copy cannot.
-        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0)
+        UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        if (!copy.valid())
             return errno;
         struct stat info;
         int type = 0;
         socklen_t length = sizeof type;
-        if (fstat(copy, &info) == 0 && !known.contains(info.st_ino) &&
+        if (fstat(copy.get(), &info) == 0 && !known.contains(info.st_ino) &&
             leading.contains(info.st_ino) &&
-            getsockopt(copy, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM) {
+            getsockopt(copy.get(), SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
+            type == SOCK_STREAM) {
             known.insert(info.st_ino);
-            held.push_back(copy);
-        } else
-            close(copy);
+            held.push_back(std::move(copy));
+        }
         return 0;
     });
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueFd.h"
+
 namespace quarnel::gamedb {
 
 // The addresses and port that a host text of the Firebird protocols
@@ -35,6 +37,6 @@ bool socketInodes(std::set<ino_t>& inodes);
 // Returns 0, or the errno of a step that failed (no socket can be held
 // then: too many open files, /proc unreadable).
 int holdServerSockets(const ServerEndpoints& server, const std::set<ino_t>& before,
-                      std::vector<int>& held);
+                      std::vector<UniqueFd>& held);
 
 }  // namespace quarnel::gamedb

@@ -68,27 +68,46 @@ std::string withoutBrackets(std::string_view host)
     return std::string(host);
 }
 
-}  // namespace
-
-void checkHostName(std::string_view host, bool allowPort, std::string_view field)
+// Whether the text is empty, a host name, an IPv4 address or a bracketed
+// IPv6 address, with "/port" after it where `allowPort`.
+bool isHost(std::string_view host, bool allowPort)
 {
     if (host.empty())
-        return;
+        return true;
     std::string_view name = host;
     bool valid = true;
     if (const auto slash = host.rfind('/'); allowPort && slash != std::string_view::npos) {
         name = host.substr(0, slash);
         valid = isPort(host.substr(slash + 1));
     }
-    valid = valid && (isHostName(name) || isBracketedIpv6(name));
-    if (!valid)
-        throw UsageError("The database machine " + quarnel::quoted(host) +
-                         " is not a host name, an IPv4 address or an IPv6 address in "
-                         "brackets" +
-                         (allowPort ? std::string(", optionally followed by /port") : "") +
-                         ": correct " + std::string(field) +
-                         " (for example localhost, db.arena.lan, 192.168.1.20 or [::1]" +
-                         (allowPort ? std::string(", or 192.168.1.20/3307") : "") + ").");
+    return valid && (isHostName(name) || isBracketedIpv6(name));
+}
+
+// The refusal, after `opening`: "The" to begin a message, "the" to go on one.
+std::string refusal(std::string_view opening, std::string_view host, bool allowPort,
+                    std::string_view field)
+{
+    return std::string(opening) + " database machine " + quarnel::quoted(host) +
+           " is not a host name, an IPv4 address or an IPv6 address in brackets" +
+           (allowPort ? std::string(", optionally followed by /port") : "") + ": correct " +
+           std::string(field) + " (for example localhost, db.arena.lan, 192.168.1.20 or [::1]" +
+           (allowPort ? std::string(", or 192.168.1.20/3307") : "") + ").";
+}
+
+}  // namespace
+
+void checkHostName(std::string_view host, bool allowPort, std::string_view field)
+{
+    if (!isHost(host, allowPort))
+        throw UsageError(refusal("The", host, allowPort, field));
+}
+
+std::optional<std::string> hostNameRefusal(std::string_view host, bool allowPort,
+                                           std::string_view field)
+{
+    if (isHost(host, allowPort))
+        return std::nullopt;
+    return refusal("the", host, allowPort, field);
 }
 
 void checkHost(std::string_view host, std::string_view protocol, std::string_view field)

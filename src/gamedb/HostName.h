@@ -4,6 +4,7 @@
 // server is reached or what is run there.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,12 @@ namespace quarnel::gamedb {
 // empty text followed by "/port" (1 to 65535). Throws UsageError that sends
 // the user to `field`, where the host was given, otherwise.
 void checkHostName(std::string_view host, bool allowPort, std::string_view field);
+
+// Why checkHostName refuses `host`, worded to follow a place named first
+// ("the database machine 'x' is not a host name, ...: correct FIELD
+// (...)."); nothing when it takes it.
+std::optional<std::string> hostNameRefusal(std::string_view host, bool allowPort,
+                                           std::string_view field);
 
 // The rule of `protocol`: a server protocol takes a host with or without
 // "/port"; an embedded engine never uses the host, so any text goes; a name

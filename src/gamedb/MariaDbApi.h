@@ -6,6 +6,7 @@
 
 #include <mysql.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,14 @@ struct MariaDbApi {
         return get_socket && real_connect_start && real_connect_cont && timeout_value_ms;
     }
 };
+
+// The one owner of a handle from init(): it is closed with the same
+// library's close() however the connect or the session that holds it ends.
+struct MariaDbClose {
+    const MariaDbApi* api;
+    void operator()(MYSQL* mysql) const { api->close(mysql); }
+};
+using MariaDbHandle = std::unique_ptr<MYSQL, MariaDbClose>;
 
 // The library's message of the last call on `mysql`, with its number:
 // "Unknown database 'x' (MySQL error 1049)".

@@ -25,6 +25,7 @@
 #include "MariaDbSession.h"
 #include "SharedLibrary.h"
 #include "base/MessageText.h"
+#include "base/UniqueFd.h"
 
 namespace quarnel::gamedb {
 
@@ -42,23 +43,16 @@ constexpr unsigned unknownHost = 2005;
 class WakeUp {
 public:
     WakeUp() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-    ~WakeUp()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    WakeUp(const WakeUp&) = delete;
-    WakeUp& operator=(const WakeUp&) = delete;
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     void wake() const noexcept
     {
         const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(fd_, &one, sizeof one);
+        [[maybe_unused]] const ssize_t written = ::write(fd_.get(), &one, sizeof one);
     }
 
 private:
-    int fd_;
+    UniqueFd fd_;
 };
 
 // Whether poll's answer on the connect's socket is what the library waits
@@ -106,9 +100,10 @@ public:
             engine_->start(params.embeddedDataDir, params.sources);
         else
             startClient();
-        MYSQL* mysql = api_.init(nullptr);
-        if (!mysql)
+        MariaDbHandle handle(api_.init(nullptr), MariaDbClose{&api_});
+        if (!handle)
             throw DatabaseError("Cannot prepare a MySQL connection: out of memory.", 0);
+        MYSQL* mysql = handle.get();
         if (embedded_)
             api_.options(mysql, MYSQL_OPT_USE_EMBEDDED_CONNECTION, nullptr);
         api_.options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -122,20 +117,16 @@ public:
         const auto start = std::chrono::steady_clock::now();
         const bool connected = stepwise ? connectStepwise(mysql, params, interrupt)
                                         : connectAtOnce(mysql, params);
-        if (interrupt.interrupted()) {
-            api_.close(mysql);
+        if (interrupt.interrupted())
             throw InterruptedError(interruptedText(params));
-        }
         if (!connected) {
             const std::string message = connectFailure(
                 mysql, params,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            const int code = static_cast<int>(api_.errnum(mysql));
-            api_.close(mysql);
-            throw DatabaseError(message, code);
+            throw DatabaseError(message, static_cast<int>(api_.errnum(mysql)));
         }
-        auto session =
-            makeMariaDbSession(api_, mysql, params.readTimeout, params.sources.networkGroup);
+        auto session = makeMariaDbSession(api_, std::move(handle), params.readTimeout,
+                                          params.sources.networkGroup);
         if (!embedded_) {
             Session& prepared = *session;
             interrupt.setCanceller([&prepared] { prepared.interrupt(); });

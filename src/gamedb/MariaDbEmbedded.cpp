@@ -13,6 +13,7 @@
 #include "Errors.h"
 #include "QuickExit.h"
 #include "base/MessageText.h"
+#include "base/UniqueFd.h"
 
 namespace quarnel::gamedb {
 
@@ -23,14 +24,13 @@ namespace {
 // engine; ours would retry for minutes before failing.
 pid_t lockHolder(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
         return 0;
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    const bool locked = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    ::close(fd);
+    const bool locked = fcntl(file.get(), F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     return locked ? (lock.l_pid > 0 ? lock.l_pid : -1) : 0;
 }
 
@@ -46,7 +46,7 @@ bool isDatabaseServer(pid_t pid)
 // process-wide, as the descriptor is.
 struct TakenStandardError {
     std::mutex guard;
-    int saved = -1;
+    UniqueFd saved;
 };
 
 TakenStandardError& takenStandardError()
@@ -59,11 +59,10 @@ TakenStandardError& takenStandardError()
 // Puts descriptor 2 back, once. REQUIRES: taken.guard is held.
 void giveBackStandardError(TakenStandardError& taken)
 {
-    if (taken.saved < 0)
+    if (!taken.saved.valid())
         return;
-    dup2(taken.saved, 2);
-    ::close(taken.saved);
-    taken.saved = -1;
+    dup2(taken.saved.get(), 2);
+    taken.saved.reset();
 }
 
 // The embedded engine tells why it cannot start only on standard error. For
@@ -74,19 +73,17 @@ template <typename Run>
 std::string copyStandardError(const std::string& file, Run run)
 {
     std::fflush(stderr);
-    const int capture = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const UniqueFd capture(::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     TakenStandardError& taken = takenStandardError();
+    bool copying = false;
     {
         const std::lock_guard lock(taken.guard);
-        taken.saved = capture < 0 ? -1 : fcntl(2, F_DUPFD_CLOEXEC, 0);
-        if (taken.saved >= 0 && dup2(capture, 2) < 0) {
-            ::close(taken.saved);
-            taken.saved = -1;
-        }
+        taken.saved.reset(capture.valid() ? fcntl(2, F_DUPFD_CLOEXEC, 0) : -1);
+        if (taken.saved.valid() && dup2(capture.get(), 2) < 0)
+            taken.saved.reset();
+        copying = taken.saved.valid();
     }
-    if (taken.saved < 0) {
-        if (capture >= 0)
-            ::close(capture);
+    if (!copying) {
         run();
         return {};
     }
@@ -99,9 +96,9 @@ std::string copyStandardError(const std::string& file, Run run)
     std::string text;
     char buffer[4096];
     ssize_t length;
-    while ((length = pread(capture, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+    while ((length = pread(capture.get(), buffer, sizeof buffer,
+                           static_cast<off_t>(text.size()))) > 0)
         text.append(buffer, static_cast<std::size_t>(length));
-    ::close(capture);
     for (std::size_t written = 0; written < text.size();) {
         const ssize_t n = ::write(2, text.data() + written, text.size() - written);
         if (n <= 0)

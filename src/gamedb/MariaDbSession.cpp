@@ -100,12 +100,14 @@ private:
 
 class MariaDbSession final : public Session {
 public:
-    MariaDbSession(const MariaDbApi& api, MYSQL* mysql, int readTimeout, std::string networkGroup)
-        : link_{api, mysql, api.get_socket ? static_cast<int>(api.get_socket(mysql)) : -1,
-                readTimeout, std::move(networkGroup)}
+    MariaDbSession(const MariaDbApi& api, MariaDbHandle mysql, int readTimeout,
+                   std::string networkGroup)
+        : mysql_(std::move(mysql)),
+          link_{api, mysql_.get(),
+                api.get_socket ? static_cast<int>(api.get_socket(mysql_.get())) : -1, readTimeout,
+                std::move(networkGroup)}
     {
     }
-    ~MariaDbSession() override { link_.api.close(link_.mysql); }
 
     std::unique_ptr<Cursor> openCursor(const std::string& sql) override
     {
@@ -132,15 +134,17 @@ public:
     }
 
 private:
+    MariaDbHandle mysql_;
     Link link_;
 };
 
 }  // namespace
 
-std::unique_ptr<Session> makeMariaDbSession(const MariaDbApi& api, MYSQL* mysql, int readTimeout,
-                                            std::string networkGroup)
+std::unique_ptr<Session> makeMariaDbSession(const MariaDbApi& api, MariaDbHandle mysql,
+                                            int readTimeout, std::string networkGroup)
 {
-    return std::make_unique<MariaDbSession>(api, mysql, readTimeout, std::move(networkGroup));
+    return std::make_unique<MariaDbSession>(api, std::move(mysql), readTimeout,
+                                            std::move(networkGroup));
 }
 
 }  // namespace quarnel::gamedb

@@ -15,11 +15,11 @@ namespace quarnel::gamedb {
 // pause on the pause.
 constexpr int writeWaitSeconds = 86400;
 
-// Takes over `mysql`, a connected handle, and closes it when it ends.
+// Takes over `mysql`, a connected handle, which goes when the session ends.
 // `readTimeout` seconds: the bound of each answer the library was given,
 // for telling a timeout from a lost connection in messages, which name the
 // settings group that sets it (`networkGroup`, see ValueSources).
-std::unique_ptr<Session> makeMariaDbSession(const MariaDbApi& api, MYSQL* mysql, int readTimeout,
-                                            std::string networkGroup);
+std::unique_ptr<Session> makeMariaDbSession(const MariaDbApi& api, MariaDbHandle mysql,
+                                            int readTimeout, std::string networkGroup);
 
 }  // namespace quarnel::gamedb

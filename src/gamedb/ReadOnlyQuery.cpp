@@ -40,7 +40,7 @@ void ReadOnlyQuery::next()
 Field ReadOnlyQuery::field(std::string_view name) const
 {
     if (!cursor_)
-        throw UsageError("The query is not open.");
+        throw ProgrammingError("The query is not open.");
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     for (int i = 0; i < cursor_->columnCount(); ++i) {
         const std::string_view column = cursor_->columnName(i);

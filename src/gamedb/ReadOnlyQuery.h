@@ -33,7 +33,6 @@ public:
     ReadOnlyQuery& operator=(const ReadOnlyQuery&) = delete;
 
     void setSql(std::string sql) { sql_ = std::move(sql); }
-    const std::string& sql() const { return sql_; }
 
     // Runs the SQL text. REQUIRES: the connection is connected. An open
     // query is closed first. On failure the query stays closed.

@@ -38,12 +38,6 @@ int openTemporaryFile()
 
 DocumentSpool::DocumentSpool() : fd_(openTemporaryFile()) {}
 
-DocumentSpool::~DocumentSpool()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 void DocumentSpool::appendLine(std::string_view line)
 {
     memory_ += line;
@@ -75,7 +69,7 @@ void DocumentSpool::copy(std::uint64_t begin, std::uint64_t end, LineSink& out) 
     std::string block;
     for (std::uint64_t at = begin; at < std::min(end, inFile_);) {
         block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(spoolBlock, std::min(end, inFile_) - at)));
-        const ssize_t n = ::pread(fd_, block.data(), block.size(), static_cast<off_t>(at));
+        const ssize_t n = ::pread(fd_.get(), block.data(), block.size(), static_cast<off_t>(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -94,8 +88,8 @@ void DocumentSpool::copy(std::uint64_t begin, std::uint64_t end, LineSink& out) 
 void DocumentSpool::spill()
 {
     std::size_t written = 0;
-    while (fd_ >= 0 && writable_ && written < memory_.size()) {
-        const ssize_t n = ::pwrite(fd_, memory_.data() + written, memory_.size() - written,
+    while (fd_.valid() && writable_ && written < memory_.size()) {
+        const ssize_t n = ::pwrite(fd_.get(), memory_.data() + written, memory_.size() - written,
                                    static_cast<off_t>(inFile_ + written));
         if (n > 0)
             written += static_cast<std::size_t>(n);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/UniqueFd.h"
 #include "scan/RunView.h"
 
 namespace quarnel {
@@ -15,7 +16,6 @@ namespace quarnel {
 class DocumentSpool final : public LineSink {
 public:
     DocumentSpool();
-    ~DocumentSpool() override;
     DocumentSpool(const DocumentSpool&) = delete;
     DocumentSpool& operator=(const DocumentSpool&) = delete;
 
@@ -33,7 +33,7 @@ private:
     // Memory to the file; after a failed write the rest stays in memory.
     void spill();
 
-    const int fd_;
+    const UniqueFd fd_;
     bool writable_ = true;
     std::uint64_t inFile_ = 0;  // the first bytes, in the file
     std::string memory_;        // the bytes after them

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/MessageText.h"
-#include "gamedb/Errors.h"
+#include "base/UniqueFd.h"
 #include "gamedb/HostName.h"
 #include "gamedb/Protocols.h"
 #include "gamedb/TextValues.h"
@@ -114,29 +114,16 @@ std::string cannotRead(const QString& path, int error)
            ".";
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The whole file, read once from the start as a stream; nothing when it
 // does not exist and may be missing.
 std::optional<std::string> readFile(const QString& path, MissingFile missing)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
         if (errno == ENOENT && missing == MissingFile::factoryValues)
             return std::nullopt;
         throw SettingsFileError(cannotRead(path, errno));
     }
-    const FileDescriptor file(fd);
     std::string text;
     char buffer[4096];
     for (;;) {
@@ -246,13 +233,9 @@ private:
     // Checked as a server protocol takes it, whichever protocol runs.
     void take(const Key& key, const HostText& host, const std::string& value) const
     {
-        try {
-            gamedb::checkHostName(value, true, label(key));
-        } catch (const gamedb::UsageError& error) {
-            std::string what = error.what();
-            what[0] = 't';  // "The database machine ..." within the sentence
-            fail(what);
-        }
+        if (const std::optional<std::string> refusal =
+                gamedb::hostNameRefusal(value, true, label(key)))
+            fail(*refusal);
         *host.value = value;
         *host.given = true;
     }
@@ -343,14 +326,16 @@ gamedb::ValueSources valueSources(const Settings& settings, gamedb::Family famil
             std::string(embeddedSection), std::string(networkSection)};
 }
 
-QString defaultSettingsFile()
+std::string defaultSettingsFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           "/Quarnel/Quarnel.conf";
+    return (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            "/Quarnel/Quarnel.conf")
+        .toStdString();
 }
 
-Settings loadSettings(const QString& path, MissingFile missing)
+Settings loadSettings(const std::string& file, MissingFile missing)
 {
+    const QString path = QString::fromStdString(file);
     Settings settings;
     settings.embeddedDataDir =
         (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

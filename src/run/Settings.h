@@ -17,7 +17,6 @@
 // its factory value.
 #pragma once
 
-#include <QString>
 #include <string>
 
 #include "base/Error.h"
@@ -97,7 +96,7 @@ public:
 };
 
 // ~/.config/Quarnel/Quarnel.conf, or its place under XDG_CONFIG_HOME.
-QString defaultSettingsFile();
+std::string defaultSettingsFile();
 
 enum class MissingFile { factoryValues, error };
 
@@ -105,6 +104,7 @@ enum class MissingFile { factoryValues, error };
 // A file that does not exist gives the factory values when `missing` says
 // so; any other failure to open or read it throws SettingsFileError, and a
 // malformed line throws SettingsError naming the file and the line.
-Settings loadSettings(const QString& file, MissingFile missing = MissingFile::factoryValues);
+Settings loadSettings(const std::string& file,
+                      MissingFile missing = MissingFile::factoryValues);
 
 }  // namespace quarnel

@@ -1,6 +1,7 @@
-// What a pack scan works on for the length of one run: the window's query
-// and view, the run's tally and labels, and the user's formats; and, when
-// something asked for more than the report lines, a game observer.
+// What a pack scan works on for the length of one run: the run driver's
+// query, the view of whichever program runs it, the run's tally and labels,
+// and the user's formats; and, when something asked for more than the
+// report lines, a game observer.
 #pragma once
 
 #include "GameObserver.h"

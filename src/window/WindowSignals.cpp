@@ -38,24 +38,23 @@ void WindowSignals::block()
 WindowSignals::WindowSignals(QObject* parent) : QObject(parent)
 {
     const sigset_t ending = endingSignals();
-    fd_ = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd_ < 0)
+    fd_.reset(signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK));
+    if (!fd_.valid())
         throw Error(std::string("Cannot watch for the signals that end the window: ") +
                     std::strerror(errno) + ".");
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    notifier_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { endOnSignal(); });
 }
 
 WindowSignals::~WindowSignals()
 {
-    delete notifier_;
-    ::close(fd_);
+    delete notifier_;  // before the descriptor it watches goes
 }
 
 void WindowSignals::endOnSignal()
 {
     signalfd_siginfo info{};
-    while (::read(fd_, &info, sizeof info) < 0 && errno == EINTR) {
+    while (::read(fd_.get(), &info, sizeof info) < 0 && errno == EINTR) {
     }
     const int signal = info.ssi_signo != 0 ? static_cast<int>(info.ssi_signo) : SIGTERM;
     // An engine that is starting may hold standard error and a folder of

@@ -10,6 +10,8 @@
 
 #include <QObject>
 
+#include "base/UniqueFd.h"
+
 class QSocketNotifier;
 
 namespace quarnel {
@@ -33,7 +35,7 @@ public:
 private:
     [[noreturn]] void endOnSignal();
 
-    int fd_ = -1;
+    UniqueFd fd_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "ReportProcess.h"
 #include "cli/ConsoleReport.h"
 #include "cli/SignalWatcher.h"
 #include "cli/StatusLine.h"
@@ -107,9 +108,7 @@ struct Case {
     ReportFindings findings(options, "localhost", "mysql", 30);
     const int exitStatus = reportRun(driver, view, findings, locale, watcher, status);
     sender.join();
-    std::fprintf(stderr, "the run ended by itself\n");
-    std::fflush(stderr);
-    std::_Exit(exitStatus);
+    testing::endAfterTheRun(exitStatus);
 }
 
 class EndWhileConnecting : public ::testing::TestWithParam<Case> {};
@@ -254,9 +253,7 @@ void PrintTo(const SignalPair& c, std::ostream* out)
     ReportFindings findings(FindingsOptions{}, "localhost", "mysql", 30);
     const int exitStatus = reportRun(driver, view, findings, locale, watcher, status);
     sender.join();
-    std::fprintf(stderr, "the run ended by itself\n");
-    std::fflush(stderr);
-    std::_Exit(exitStatus);
+    testing::endAfterTheRun(exitStatus);
 }
 
 class TwoSignalsWhileReading : public ::testing::TestWithParam<SignalPair> {};
@@ -314,12 +311,7 @@ void PrintTo(const LateSignal& c, std::ostream* out)
     StatusLine status(statusOut, false);
     SignalWatcher watcher(status);
     auto memory = std::make_shared<testing::MemoryDriver>();
-    for (int pack = 0; pack < packCount; ++pack) {
-        testing::Table& table = memory->results[packEventsSql(pack)];
-        table.columns = {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};
-        for (int hit = 0; hit < 31; ++hit)
-            table.rows.push_back({"1", std::to_string(pack), "15", "2026-10-01 14:40:05", "P"});
-    }
+    testing::addOneSidedGames(*memory);
     const Settings settings;
     const UserLocale locale;
     RunDriver driver(settings, locale, testing::loaderFor(memory));

@@ -15,9 +15,11 @@ here=$(dirname "$(realpath "$0")")
 server_script=$here/../../scripts/mariadb-test-server.sh
 sample=$here/../../scripts/sample-arena.sql
 server=$work/server
-password=${QUARNEL_TEST_PASSWORD:-tulipcar}
 # shellcheck disable=SC1091
 source "$here/checks.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/test-passwords.sh
+source "$here/../../scripts/test-passwords.sh"
+password=${QUARNEL_TEST_PASSWORD:-$mariadb_test_password}
 
 # Every entry of a directory, and the content hash of every file.
 snapshot() {

@@ -26,23 +26,25 @@ mkdir -p "$work"
 source "$server/env"
 # shellcheck disable=SC1091
 source "$here/checks.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/test-passwords.sh
+source "$here/../../scripts/test-passwords.sh"
 export LC_ALL=C
 
 conf() {  # conf NAME SECTION DATABASE USER PASSWORD
     printf '[%s]\nDatabase=%s\nUser=%s\nPassword=%s\n' "$2" "$3" "$4" "$5" >"$work/$1.conf"
     echo "$work/$1.conf"
 }
-sample=$(conf sample EventLogSettings vx_system root tulipcar)
-labels=$(conf labels EventLogSettings qt_findings_labels root tulipcar)
-missing=$(conf missing EventLogSettings qt_missing_table root tulipcar)
+sample=$(conf sample EventLogSettings vx_system root "$mariadb_test_password")
+labels=$(conf labels EventLogSettings qt_findings_labels root "$mariadb_test_password")
+missing=$(conf missing EventLogSettings qt_missing_table root "$mariadb_test_password")
 demo=$embedded/config/Quarnel/Quarnel.conf
 fb_port=$(sed -n 's/^export QUARNEL_FIREBIRD_PORT=//p' "$firebird/env")
 fb_host=127.0.0.1/$fb_port
 # The server locks the files it opens: the embedded engine reads copies.
 for dialect in 1 3; do
     cp "$firebird/db/since-dialect$dialect.fdb" "$work/copy-dialect$dialect.fdb"
-    conf "fb$dialect" HitTableSettings "$firebird/db/since-dialect$dialect.fdb" SYSDBA quillbone >/dev/null
-    conf "fb$dialect-copy" HitTableSettings "$work/copy-dialect$dialect.fdb" SYSDBA quillbone >/dev/null
+    conf "fb$dialect" HitTableSettings "$firebird/db/since-dialect$dialect.fdb" SYSDBA "$firebird_test_password" >/dev/null
+    conf "fb$dialect-copy" HitTableSettings "$work/copy-dialect$dialect.fdb" SYSDBA "$firebird_test_password" >/dev/null
 done
 
 py() { PYTHONPATH=$work python3 - "$work" "$@"; }
@@ -226,7 +228,7 @@ assert rows[2][7:9] == ["4", "2026-10-02T12:00:00"] and rows[2][10] == "", rows[
 PY
 
 # ---- --since on the event log: server, general log, embedded engine -----------------
-sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -ptulipcar -N -e "$1"; }
+sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -p"$mariadb_test_password" -N -e "$1"; }
 log=$work/general.log
 sql "SET GLOBAL general_log_file = '$log'; SET GLOBAL general_log = ON"
 run_report since_labels --settings "$labels" --format json --threshold 1 --since 2026-10-02
@@ -307,7 +309,7 @@ done
 # Six packs, twenty games of 40 hits, 8 on each tested zone, except: Red 03's
 # front takes 2 a game (weak); Red 05's weapon 2 a game, none in the last 3
 # games (weak, and dead from --dead-after 3 on).
-mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -ptulipcar <<'SQL'
+mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -p"$mariadb_test_password" <<'SQL'
 DROP DATABASE IF EXISTS qt_findings_weak;
 CREATE DATABASE qt_findings_weak;
 USE qt_findings_weak;
@@ -322,9 +324,9 @@ INSERT INTO vx_player_event_log
                IF(p.seq = 2 AND k.seq > 10, 18, 15), 16, 17, 20)
     FROM seq_1_to_20 g, seq_0_to_5 p, seq_1_to_40 k;
 SQL
-weak=$(conf weak EventLogSettings qt_findings_weak root tulipcar)
+weak=$(conf weak EventLogSettings qt_findings_weak root "$mariadb_test_password")
 printf '[Findings]\nWeakBelow=1\n' | cat "$weak" - >"$work/weak-settings.conf"
-conf fb-weak HitTableSettings "$firebird/db/weak-hits.fdb" SYSDBA quillbone >/dev/null
+conf fb-weak HitTableSettings "$firebird/db/weak-hits.fdb" SYSDBA "$firebird_test_password" >/dev/null
 fb_weak=(--protocol firebird-2.0 --host "$fb_host" --settings "$work/fb-weak.conf")
 # name | --check's status | the weak sensors (label/zone;...) | the dead ones | arguments
 weakCases=(

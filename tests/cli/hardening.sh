@@ -17,8 +17,10 @@ rm -rf "$work"
 mkdir -p "$work"
 # shellcheck disable=SC1091
 source "$(dirname "$(realpath "$0")")/checks.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/test-passwords.sh
+source "$(dirname "$(realpath "$0")")/../../scripts/test-passwords.sh"
 
-sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -ptulipcar -N -e "$1"; }
+sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -p"$mariadb_test_password" -N -e "$1"; }
 pid=$(cat "$server/mysqld.pid")
 listener=
 trap 'kill -CONT "$pid" 2>/dev/null || true; [[ -z $listener ]] || kill "$listener" 2>/dev/null || true' EXIT
@@ -56,7 +58,8 @@ only_scan_queries() {
 
 conf() {  # conf DATABASE [EXTRA LINES]: a settings file for that database
     local file=$work/$1.conf
-    printf '[EventLogSettings]\nDatabase=%s\nUser=root\nPassword=tulipcar\n%s' "$1" "${2:-}" >"$file"
+    printf '[EventLogSettings]\nDatabase=%s\nUser=root\nPassword=%s\n%s' "$1" "$mariadb_test_password" "${2:-}" \
+        >"$file"
     echo "$file"
 }
 sample=$(conf vx_system)

@@ -18,10 +18,12 @@ rm -rf "$work"
 mkdir -p "$work"
 # shellcheck disable=SC1091
 source "$here/checks.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/test-passwords.sh
+source "$here/../../scripts/test-passwords.sh"
 port=$(sed -n 's/^export QUARNEL_FIREBIRD_PORT=//p' "$server/env")
 victim_port=$(sed -n 's/^export QUARNEL_FIREBIRD_PORT=//p' "$victim_server/env")
 host=127.0.0.1/$port
-password=quillbone
+password=$firebird_test_password
 
 conf() {  # conf NAME DATABASE [PASSWORD]: settings for the hit table; "" keeps the factory path
     local file=$work/$1.conf

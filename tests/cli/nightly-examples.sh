@@ -24,11 +24,13 @@ mkdir -p "$work/bin"
 source "$server/env"
 # shellcheck disable=SC1091
 source "$here/checks.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/test-passwords.sh
+source "$here/../../scripts/test-passwords.sh"
 readme=$source_dir/README.md
 manual=$source_dir/docs/man/quarnel-report.1.in
 
 # ---- The databases ----------------------------------------------------------------
-sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -ptulipcar "$@"; }
+sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -p"$mariadb_test_password" "$@"; }
 # Blue 01 (pack 1) never registers a hit on its back in the dead database,
 # and 2 of its 8 a game in the weak one (the rest on the right back
 # shoulder, never tested).
@@ -59,7 +61,7 @@ done
 # A folder of settings per database, as the examples read the default file.
 settings() {  # settings KIND DATABASE: the XDG_CONFIG_HOME of KIND
     mkdir -p "$work/config-$1/Quarnel"
-    printf '[EventLogSettings]\nDatabase=%s\nUser=root\nPassword=tulipcar\n' "$2" \
+    printf '[EventLogSettings]\nDatabase=%s\nUser=root\nPassword=%s\n' "$2" "$mariadb_test_password" \
         >"$work/config-$1/Quarnel/Quarnel.conf"
     echo "$work/config-$1"
 }

@@ -15,9 +15,11 @@ source "$server/env"
 mkdir -p "$work"
 # shellcheck disable=SC1091
 source "$(dirname "$(realpath "$0")")/checks.sh"
+# shellcheck source=SCRIPTDIR/../../scripts/test-passwords.sh
+source "$(dirname "$(realpath "$0")")/../../scripts/test-passwords.sh"
 
 settings=$work/settings.conf
-printf '[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=tulipcar\n' >"$settings"
+printf '[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=%s\n' "$mariadb_test_password" >"$settings"
 
 # The report under each locale: dates and decimal separators follow it.
 declare -A datePattern=(
@@ -147,7 +149,8 @@ done
 
 # Ctrl-C acts as Stop: the game being read finishes, the later packs add
 # only their empty lines, the summary follows, and the exit status is 130.
-printf '[EventLogSettings]\nDatabase=qt_long_games\nUser=root\nPassword=tulipcar\n' >"$work/long.conf"
+printf '[EventLogSettings]\nDatabase=qt_long_games\nUser=root\nPassword=%s\n' "$mariadb_test_password" \
+    >"$work/long.conf"
 fifo=$work/report.fifo
 rm -f "$fifo"
 mkfifo "$fifo"

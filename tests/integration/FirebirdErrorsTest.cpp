@@ -17,6 +17,7 @@
 #include "gamedb/ClientLibraries.h"
 #include "gamedb/FirebirdLockFolder.h"
 #include "gamedb/ReadOnlyQuery.h"
+#include "support/TestPasswords.h"
 
 namespace quarnel::gamedb {
 namespace {
@@ -33,7 +34,7 @@ TEST_P(FirebirdTest, NonAsciiPathAndPasswordWork)
     std::filesystem::copy_file(databaseFile("values"), file,
                                std::filesystem::copy_options::overwrite_existing);
     // The test runs under the C locale; the names are UTF-8 all the same.
-    auto connection = connectionTo(GetParam(), file, "Grüße-Ärger");
+    auto connection = connectionTo(GetParam(), file, testing::umlautPassword);
     connection->setUser("ZOE");
     connection->connect();
     ReadOnlyQuery query(*connection);
@@ -65,7 +66,7 @@ TEST_P(FirebirdTest, DatabaseTooLongForTheAttachIsRefused)
     EXPECT_FALSE(connection->connected());
 
     // Straight to the driver, with the settings file that messages name.
-    ConnectionParams params = connectionTo(GetParam(), databaseFile("values"))->params();
+    ConnectionParams params = paramsFor(GetParam(), databaseFile("values"));
     params.password = std::string(256, 'p');
     params.sources.settingsFile = "the settings file /home/op/.config/Quarnel.conf";
     ConnectInterrupt interrupt;

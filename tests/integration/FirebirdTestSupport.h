@@ -17,6 +17,7 @@
 #include "gamedb/Connection.h"
 #include "gamedb/Errors.h"
 #include "run/Settings.h"
+#include "support/TestPasswords.h"
 
 namespace quarnel::gamedb {
 
@@ -64,15 +65,29 @@ struct Target {
 inline constexpr Target server{"firebird-2.0", false};
 inline constexpr Target embedded{"firebirdd-2.0", true};
 
-inline std::unique_ptr<Connection> connectionTo(const Target& target, const std::string& database,
-                                                const std::string& password = "quillbone")
+// What a connection to `database` through `target` is given.
+inline ConnectionParams paramsFor(const Target& target, const std::string& database,
+                                  const std::string& password = testing::firebirdPassword)
 {
+    ConnectionParams params;
+    params.protocol = target.protocol;
+    params.hostName = target.embedded ? "" : serverHost();
+    params.database = database;
+    params.user = "sysdba";
+    params.password = password;
+    return params;
+}
+
+inline std::unique_ptr<Connection> connectionTo(const Target& target, const std::string& database,
+                                                const std::string& password = testing::firebirdPassword)
+{
+    const ConnectionParams params = paramsFor(target, database, password);
     auto connection = std::make_unique<Connection>();
-    connection->setProtocol(target.protocol);
-    connection->setHostName(target.embedded ? "" : serverHost());
-    connection->setDatabase(database);
-    connection->setUser("sysdba");
-    connection->setPassword(password);
+    connection->setProtocol(params.protocol);
+    connection->setHostName(params.hostName);
+    connection->setDatabase(params.database);
+    connection->setUser(params.user);
+    connection->setPassword(params.password);
     // What a run's messages name: the window's field, the factory values.
     connection->setSources(valueSources(Settings{}, Family::hitTable));
     return connection;

@@ -27,7 +27,7 @@ pid_t victimPid()
 [[noreturn]] void readUntilFailure(int readTimeout, const std::function<void(Session&)>& midway)
 {
     auto connection = connectionTo(server, databaseFile("long-games"));
-    connection->setTimeouts(connection->params().connectTimeout, readTimeout);
+    connection->setTimeouts(ConnectionParams().connectTimeout, readTimeout);
     connection->connect();
     ReadOnlyQuery query(*connection);
     query.setSql("SELECT Game_ID, HitOn_ID, Location_1 FROM W5Hits ORDER BY Game_ID");

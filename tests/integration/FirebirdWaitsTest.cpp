@@ -93,7 +93,7 @@ TEST_F(FirebirdTest, ConnectWaitsAreBounded)
     for (const Case& c : cases) {
         auto connection = connectionTo(server, databaseFile("values"));
         connection->setHostName("127.0.0.1/" + std::to_string(c.port()));
-        connection->setTimeouts(2, connection->params().readTimeout);
+        connection->setTimeouts(2, ConnectionParams().readTimeout);
         const auto start = Clock::now();
         const std::string error = errorOf([&] { connection->connect(); });
         const std::chrono::duration<double> took = Clock::now() - start;

@@ -7,6 +7,7 @@
 #include "gamedb/Errors.h"
 #include "run/RunDriver.h"
 #include "support/RecordingView.h"
+#include "support/TestPasswords.h"
 #include "support/TestServer.h"
 
 namespace quarnel {
@@ -37,7 +38,7 @@ TEST(LostConnection, ServerKilledBetweenPacksFailsTheNextQueryWithAdvice)
     ASSERT_GT(pid, 0);
 
     Settings settings;
-    settings.eventLog = {"vx_system", "root", "tulipcar"};
+    settings.eventLog = {"vx_system", "root", testing::mariaDbPassword};
     const UserLocale locale("C");
     RunDriver driver(settings, locale);
     KillingView view(pid);

@@ -7,6 +7,7 @@
 #include "gamedb/Errors.h"
 #include "run/RunDriver.h"
 #include "support/RecordingView.h"
+#include "support/TestPasswords.h"
 #include "support/TestServer.h"
 
 namespace quarnel {
@@ -22,7 +23,7 @@ TEST(LostConnection, ServerKilledMidResultFailsTheRunAfterTheSummary)
     ASSERT_GT(pid, 0);
 
     Settings settings;
-    settings.eventLog = {"qt_long_games", "root", "tulipcar"};
+    settings.eventLog = {"qt_long_games", "root", testing::mariaDbPassword};
     const UserLocale locale("C");
     RunDriver driver(settings, locale);
     testing::RecordingView view;

@@ -22,6 +22,7 @@
 #include "MariaDbTestSupport.h"
 #include "gamedb/Connection.h"
 #include "gamedb/Errors.h"
+#include "support/TestPasswords.h"
 
 namespace quarnel {
 namespace {
@@ -73,7 +74,7 @@ InterruptedConnect interruptConnect(const char* protocol, const char* host, Wait
     connection.setHostName(host);
     connection.setDatabase("vx_system");
     connection.setUser("root");
-    connection.setPassword("tulipcar");
+    connection.setPassword(testing::mariaDbPassword);
     connection.setTimeouts(120, 120);
     InterruptedConnect result;
     std::atomic<bool> done = false;

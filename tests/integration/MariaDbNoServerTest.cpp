@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MariaDbTestSupport.h"
+#include "support/TestPasswords.h"
 
 namespace quarnel {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(MariaDbNoServer, MessagesSayWhatToDoAndNameTheSettingsFile)
             EXPECT_NE(run.error.find(part), std::string::npos) << part << "\n" << run.error;
         for (const auto& part : c.notInMessage)
             EXPECT_EQ(run.error.find(part), std::string::npos) << part << "\n" << run.error;
-        EXPECT_EQ(run.error.find("tulipcar"), std::string::npos) << run.error;
+        EXPECT_EQ(run.error.find(testing::mariaDbPassword), std::string::npos) << run.error;
         EXPECT_TRUE(run.lines.empty());
     }
 }

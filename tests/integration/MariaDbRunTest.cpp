@@ -12,6 +12,7 @@
 #include "gamedb/Errors.h"
 #include "gamedb/ReadOnlyQuery.h"
 #include "scan/EventLogScan.h"
+#include "support/TestPasswords.h"
 
 namespace quarnel {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(MariaDbTest, ValuesOfTheWrongTypeAreErrorsNamingTheColumn)
     connection.setHostName("localhost");
     connection.setDatabase("qt_bad_values");
     connection.setUser("root");
-    connection.setPassword("tulipcar");
+    connection.setPassword(testing::mariaDbPassword);
     connection.connect();
     gamedb::ReadOnlyQuery query(connection);
     const UserLocale locale("C");
@@ -174,7 +175,7 @@ TEST_F(MariaDbTest, QueryAndConnectionStatesFollowTheirContract)
     connection.setHostName("localhost");
     connection.setDatabase("qt_edge_values");
     connection.setUser("root");
-    connection.setPassword("tulipcar");
+    connection.setPassword(testing::mariaDbPassword);
     connection.connect();
     connection.connect();  // does nothing
     EXPECT_TRUE(connection.connected());

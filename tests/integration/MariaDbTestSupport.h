@@ -11,6 +11,7 @@
 
 #include "run/RunDriver.h"
 #include "support/RunOnce.h"
+#include "support/TestPasswords.h"
 #include "support/TestServer.h"
 
 namespace quarnel {
@@ -19,7 +20,7 @@ namespace quarnel {
 inline const bool serverReady = testing::useTestServer();
 
 inline Settings settingsFor(const std::string& database,
-                            const std::string& password = "tulipcar",
+                            const std::string& password = testing::mariaDbPassword,
                             const std::string& source = "")
 {
     Settings settings;

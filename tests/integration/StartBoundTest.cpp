@@ -26,6 +26,7 @@
 #include "scan/StartFilter.h"
 #include "scan/TestedZone.h"
 #include "support/RecordingView.h"
+#include "support/TestPasswords.h"
 #include "support/TestServer.h"
 
 namespace quarnel {
@@ -180,7 +181,7 @@ TEST_P(StartBoundTest, ScansFindTheSameWithAndWithoutTheBound)
     connection.setEmbeddedDataDir(target.embeddedDataDir);
     connection.setDatabase(database);
     connection.setUser(eventLog ? "root" : "SYSDBA");
-    connection.setPassword(eventLog ? "tulipcar" : "quillbone");
+    connection.setPassword(eventLog ? testing::mariaDbPassword : testing::firebirdPassword);
     connection.connect();
     gamedb::ReadOnlyQuery query(connection);
 

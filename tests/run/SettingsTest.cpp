@@ -16,10 +16,10 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    QString write(const std::string& text, const QString& name = "Quarnel.conf")
+    std::string write(const std::string& text, const QString& name = "Quarnel.conf")
     {
-        const QString path = dir.filePath(name);
-        std::ofstream(path.toStdString(), std::ios::binary) << text;
+        const std::string path = dir.filePath(name).toStdString();
+        std::ofstream(path, std::ios::binary) << text;
         return path;
     }
 
@@ -64,7 +64,7 @@ void expectFactoryValues(const Settings& settings)
 
 TEST_F(SettingsTest, MissingDefaultFileOrEmptyFileGivesTheFactoryValues)
 {
-    expectFactoryValues(loadSettings(dir.filePath("none.conf")));
+    expectFactoryValues(loadSettings(dir.filePath("none.conf").toStdString()));
     expectFactoryValues(loadSettings(write("")));
     expectFactoryValues(loadSettings(write("\xEF\xBB\xBF; only a comment\n\n  # another\n")));
 }
@@ -215,17 +215,16 @@ TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
 
 TEST_F(SettingsTest, NamedFileMustBeThereButTheDefaultOneMayBeMissing)
 {
-    const QString missing = dir.filePath("none.conf");
+    const std::string missing = dir.filePath("none.conf").toStdString();
     try {
         loadSettings(missing, MissingFile::error);
         FAIL() << "took the factory values for a file that is not there";
     } catch (const SettingsFileError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot read the settings file '" +
-                                                 missing.toStdString() +
-                                                 "': No such file or directory.");
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot read the settings file '" + missing + "': No such file or directory.");
     }
     try {
-        loadSettings(dir.path(), MissingFile::error);
+        loadSettings(dir.path().toStdString(), MissingFile::error);
         FAIL() << "read a folder";
     } catch (const SettingsFileError& error) {
         EXPECT_TRUE(std::string(error.what()).ends_with("': Is a directory.")) << error.what();
@@ -245,7 +244,7 @@ TEST_F(SettingsTest, FileInAnUnreadableFolderGivesTheRealReason)
                 if (geteuid() == 0 && setuid(65534) != 0)
                     std::_Exit(2);
                 try {
-                    loadSettings(folder + "/Quarnel.conf", missing);
+                    loadSettings((folder + "/Quarnel.conf").toStdString(), missing);
                 } catch (const SettingsFileError& error) {
                     std::fputs(error.what(), stderr);
                     std::_Exit(0);
@@ -266,7 +265,7 @@ TEST_F(SettingsTest, ReadsAPipeOnceAsAStream)
     ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(ends[1]);
     const Settings settings =
-        loadSettings("/dev/fd/" + QString::number(ends[0]), MissingFile::error);
+        loadSettings("/dev/fd/" + std::to_string(ends[0]), MissingFile::error);
     close(ends[0]);
     EXPECT_EQ(settings.connectTimeout, 42);
 }
@@ -274,15 +273,15 @@ TEST_F(SettingsTest, ReadsAPipeOnceAsAStream)
 TEST_F(SettingsTest, DefaultFileHonoursXdgConfigHome)
 {
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    EXPECT_EQ(defaultSettingsFile(), dir.path() + "/Quarnel/Quarnel.conf");
+    EXPECT_EQ(defaultSettingsFile(), (dir.path() + "/Quarnel/Quarnel.conf").toStdString());
 }
 
 // Messages that send the user to a setting name this file.
 TEST_F(SettingsTest, RemembersTheFileItWasReadFrom)
 {
-    EXPECT_EQ(loadSettings(dir.filePath("none.conf")).source, "");
-    const QString file = write("[Network]\nReadTimeout=60\n");
-    EXPECT_EQ(loadSettings(file).source, file.toStdString());
+    EXPECT_EQ(loadSettings(dir.filePath("none.conf").toStdString()).source, "");
+    const std::string file = write("[Network]\nReadTimeout=60\n");
+    EXPECT_EQ(loadSettings(file).source, file);
 }
 
 }  // namespace

@@ -73,6 +73,17 @@ TEST(CheckHost, ServersTakeAPortEmbeddedEnginesAnyHostAndNothingMoreGoesThrough)
         {"localhost:/db.fdb", false, false},
     };
     for (const HostCase& c : cases) {
+        // The settings file's check gives the same verdict, in words that
+        // go on from the line they are on.
+        for (const bool allowPort : {false, true}) {
+            const std::optional<std::string> refusal = hostNameRefusal(c.host, allowPort, "Host");
+            EXPECT_EQ(!refusal, allowPort ? c.server : c.bare)
+                << quarnel::quoted(c.host) << (allowPort ? " with" : " without") << " a port";
+            if (refusal) {
+                EXPECT_TRUE(refusal->starts_with("the database machine " + quarnel::quoted(c.host)))
+                    << *refusal;
+            }
+        }
         // The protocol table decides: every server protocol takes a port, an
         // embedded engine never reads the host, an unknown name gets no port.
         std::vector<std::pair<std::string_view, bool>> rules = {{"mysql-6", c.bare}};

@@ -112,7 +112,7 @@ private slots:
 
     void paneEqualsTheHeadlessReport()
     {
-        MainWindow form(loadSettings(settingsFile_));
+        MainWindow form(loadSettings(settingsFile_.toStdString()));
         auto& protocol = *form.findChild<QComboBox*>("protocolBox");
         protocol.setCurrentIndex(protocol.findText("firebirdd-2.0"));
         QCOMPARE(protocol.currentText(), QStringLiteral("firebirdd-2.0"));

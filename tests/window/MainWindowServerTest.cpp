@@ -17,6 +17,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "run/Settings.h"
+#include "support/TestPasswords.h"
 #include "support/TestServer.h"
 #include "window/MainWindow.h"
 
@@ -61,8 +62,8 @@ private slots:
 
     void paneEqualsTheHeadlessReport()
     {
-        const QString settingsFile = writeSettings("good.conf", "tulipcar");
-        MainWindow form(loadSettings(settingsFile));
+        const QString settingsFile = writeSettings("good.conf", testing::mariaDbPassword);
+        MainWindow form(loadSettings(settingsFile.toStdString()));
         auto& threshold = *form.findChild<QSpinBox*>("thresholdField");
         QString expected;
         for (const int value : {30, 1, 30}) {
@@ -76,7 +77,7 @@ private slots:
 
     void refusedLoginShowsTheErrorBoxAndNoLine()
     {
-        MainWindow form(loadSettings(writeSettings("bad.conf", "wrong")));
+        MainWindow form(loadSettings(writeSettings("bad.conf", "wrong").toStdString()));
         ModalBoxCloser closer;
         clickGo(form);
         QCOMPARE(closer.boxes.size(), std::size_t(1));
@@ -95,8 +96,9 @@ private slots:
             QSKIP("needs a server of its own (QUARNEL_TEST_FREEZE)");
         const pid_t server = testServerPid();
         QVERIFY(server > 0);
-        MainWindow form(loadSettings(writeSettings("frozen.conf", "tulipcar", "qt_long_games",
-                                               "[Network]\nReadTimeout=3600\n")));
+        MainWindow form(loadSettings(writeSettings("frozen.conf", testing::mariaDbPassword, "qt_long_games",
+                                                   "[Network]\nReadTimeout=3600\n")
+                                         .toStdString()));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto& pane = *form.findChild<QPlainTextEdit*>("outputPane");

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quarnel::WindowSignals endingSignals;
-    quarnel::MainWindow form(quarnel::loadSettings(QString::fromLocal8Bit(argv[1])));
+    quarnel::MainWindow form(quarnel::loadSettings(argv[1]));
     auto& protocol = *form.findChild<QComboBox*>("protocolBox");
     protocol.setCurrentIndex(protocol.findText(QString::fromLocal8Bit(argv[2])));
     form.show();

@@ -19,6 +19,7 @@
 
 #include "FindingsTestSupport.h"
 #include "run/Settings.h"
+#include "support/TestPasswords.h"
 #include "support/TestServer.h"
 #include "window/MainWindow.h"
 
@@ -71,7 +72,8 @@ private slots:
             QVERIFY2(useTestServer(), "neither QUARNEL_TEST_HIT_TABLE nor QUARNEL_TEST_SERVER_DIR "
                                       "names a sample database");
             protocol_ = QStringLiteral("mysql");
-            out.write("[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=tulipcar\n");
+            out.write(QByteArray("[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=") +
+                      testing::mariaDbPassword + "\n");
         }
         // Low enough for the samples to have dead sensors beside silent ones;
         // a limit of weak sensors of the settings', which the window follows.
@@ -88,7 +90,7 @@ private slots:
     void mapAndSaveMatchTheHeadlessReport()
     {
         QFETCH(int, threshold);
-        MainWindow form(loadSettings(settingsFile_));
+        MainWindow form(loadSettings(settingsFile_.toStdString()));
         auto& protocol = control<QComboBox>(form, "protocolBox");
         protocol.setCurrentIndex(protocol.findText(protocol_));
         control<QSpinBox>(form, "thresholdField").setValue(threshold);

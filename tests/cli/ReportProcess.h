@@ -1,0 +1,37 @@
+// What the tests of how quarnel-report ends share: each runs reportRun() in
+// a process of its own (a death test) that ends as the program would, on
+// rows of the in-memory driver.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "scan/EventLogScan.h"
+#include "scan/RunState.h"
+#include "support/MemoryDriver.h"
+
+namespace quarnel::testing {
+
+// Every pack of the event log with one game of 31 hits, all on one zone:
+// each pack has silent sensors.
+inline void addOneSidedGames(MemoryDriver& memory)
+{
+    for (int pack = 0; pack < packCount; ++pack) {
+        Table& table = memory.results[packEventsSql(pack)];
+        table.columns = {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};
+        for (int hit = 0; hit < 31; ++hit)
+            table.rows.push_back({"1", std::to_string(pack), "15", "2026-10-01 14:40:05", "P"});
+    }
+}
+
+// Says on stderr that reportRun() returned, and ends the process with the
+// status it returned.
+[[noreturn]] inline void endAfterTheRun(int exitStatus)
+{
+    std::fprintf(stderr, "the run ended by itself\n");
+    std::fflush(stderr);
+    std::_Exit(exitStatus);
+}
+
+}  // namespace quarnel::testing
