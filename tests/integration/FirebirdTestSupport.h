@@ -75,6 +75,8 @@ inline ConnectionParams paramsFor(const Target& target, const std::string& datab
     params.database = database;
     params.user = "sysdba";
     params.password = password;
+    // What a run's messages name: the window's field, the factory values.
+    params.sources = valueSources(Settings{}, Family::hitTable);
     return params;
 }
 
@@ -88,8 +90,7 @@ inline std::unique_ptr<Connection> connectionTo(const Target& target, const std:
     connection->setDatabase(params.database);
     connection->setUser(params.user);
     connection->setPassword(params.password);
-    // What a run's messages name: the window's field, the factory values.
-    connection->setSources(valueSources(Settings{}, Family::hitTable));
+    connection->setSources(params.sources);
     return connection;
 }
 
