@@ -124,7 +124,6 @@ void MainWindow::startRun()
     // stop request cleared, the host and protocol read.
     running_ = true;
     setBusy(true);
-    stopRequested_ = false;
     stopPresses_ = 0;
     endNow_ = false;
     channel_.stopRequested = false;
@@ -171,7 +170,6 @@ void MainWindow::finishRun()
 
 void MainWindow::requestStop()
 {
-    stopRequested_ = true;
     channel_.stopRequested = true;
     if (!running_)
         return;
@@ -269,11 +267,11 @@ void MainWindow::showProgress()
                    : tr("Ending now…");
     else if (closeRequests_ > 0)
         text = tr("Closing when the run has ended… close again to end now");
-    else if (stopRequested_ && !connecting)
+    else if (stopRequested() && !connecting)
         text = tr("Stopping after this game… press Stop again to end now");
-    else if (stopRequested_ && connectCanBeCut())
+    else if (stopRequested() && connectCanBeCut())
         text = tr("Stopping after the first game once connected… press Stop again to end now");
-    else if (stopRequested_)
+    else if (stopRequested())
         text = tr("Stopping after the first game once the engine has started… press Stop "
                   "again to read nothing");
     else if (connecting)

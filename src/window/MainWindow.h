@@ -62,7 +62,7 @@ public:
     std::string hostText() const;
     std::string protocolText() const;
     std::int32_t threshold() const;
-    bool stopRequested() const { return stopRequested_; }
+    bool stopRequested() const { return channel_.stopRequested.load(); }
     // Whether a run is going on: from Go until its end is shown.
     bool isRunning() const { return running_; }
 
@@ -117,7 +117,6 @@ private:
     std::unique_ptr<WindowFindings> findings_;
     // Used, and destroyed, on the run thread only; interrupt() from here.
     std::unique_ptr<RunDriver> driver_;
-    bool stopRequested_ = false;
 
     RunChannel channel_;
     bool running_ = false;
