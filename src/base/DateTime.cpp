@@ -1,5 +1,7 @@
 #include "DateTime.h"
 
+#include <cstdio>
+
 namespace quarnel {
 
 namespace {
@@ -27,6 +29,26 @@ int dayOfYear(const DateTime& value)
 {
     return static_cast<int>(daysFromCivil(value.year, value.month, value.day) -
                             daysFromCivil(value.year, 1, 1));
+}
+
+std::chrono::sys_days calendarDay(const DateTime& value)
+{
+    return std::chrono::sys_days(std::chrono::days(daysFromCivil(value.year, value.month, value.day)));
+}
+
+std::chrono::sys_days mondayOf(std::chrono::sys_days day)
+{
+    return day - (std::chrono::weekday(day) - std::chrono::Monday);
+}
+
+void appendIsoDate(std::string& out, std::chrono::sys_days day)
+{
+    const std::chrono::year_month_day date(day);
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                                     static_cast<unsigned>(date.month()),
+                                     static_cast<unsigned>(date.day()));
+    out.append(text, static_cast<std::size_t>(length));
 }
 
 }  // namespace quarnel

@@ -3,7 +3,9 @@
 // date read as.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace quarnel {
 
@@ -24,5 +26,13 @@ struct DateTime {
 int weekday(const DateTime& value);
 // Day of the year, 0 = 1 January.
 int dayOfYear(const DateTime& value);
+
+// The calendar day of `value` as stored (no time zone), in the proleptic
+// Gregorian calendar.
+std::chrono::sys_days calendarDay(const DateTime& value);
+// The Monday of the ISO week that holds `day`.
+std::chrono::sys_days mondayOf(std::chrono::sys_days day);
+// "2026-12-16".
+void appendIsoDate(std::string& out, std::chrono::sys_days day);
 
 }  // namespace quarnel

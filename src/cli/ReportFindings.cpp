@@ -33,6 +33,8 @@ ReportFindings::ReportFindings(const FindingsOptions& options, std::string host,
                                            options.deadAfter.value_or(defaultDeadAfter),
                                            options.weakBelow.value_or(defaultWeakBelow));
     findings_.run.since = options.sinceText;
+    if (options.since)
+        findings_.run.firstDay = calendarDay(*options.since);
     findings_.setPackEnded([this](const PackFindings& pack) {
         if (document_)
             document_->packEnded(pack);

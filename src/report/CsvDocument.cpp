@@ -20,6 +20,11 @@ void appendCsvValue(std::string& out, std::int32_t count)
     appendInteger(out, count);
 }
 
+void appendCsvValue(std::string& out, std::int64_t count)
+{
+    out += std::to_string(count);
+}
+
 void appendCsvValue(std::string& out, std::string_view text)
 {
     appendCsvField(out, text);
@@ -49,13 +54,40 @@ void appendCsvValue(std::string& out, const StartField& start)
     appendCsvStart(out, start.mark);
 }
 
+void appendCsvValue(std::string& out, const GameIdField& game)
+{
+    if (game.mark)
+        appendInteger(out, game.mark->game);
+}
+
+void appendCsvValue(std::string& out, const FadeField& field)
+{
+    if (field.fade) {
+        appendIsoDate(out, field.fade->since);
+        out += ',';
+        appendDocumentNumber(out, field.fade->shareBefore);
+        out += ',';
+        appendDocumentNumber(out, field.fade->shareSince);
+    } else {
+        out += ",,";
+    }
+}
+
 }  // namespace
 
 void appendCsvHeader(std::string& line, LineSink& out)
 {
+    bool first = true;
     for (const SensorField& field : sensorFields) {
-        if (&field != &sensorFields[0])
+        if (!inCsv(field))
+            continue;
+        if (!first)
             line += ',';
+        first = false;
+        if (std::holds_alternative<SensorReader<FadeField>>(field.read)) {
+            line += "faded_since,share_before,share_since";
+            continue;
+        }
         line += field.name;
         if (std::holds_alternative<SensorReader<GameField>>(field.read)) {
             line += "_game,";
@@ -72,9 +104,13 @@ void appendCsvRows(const Findings& findings, const PackFindings& pack, std::stri
                    LineSink& out)
 {
     for (const SensorFindings& sensor : pack.sensors) {
+        bool first = true;
         for (const SensorField& field : sensorFields) {
-            if (&field != &sensorFields[0])
+            if (!inCsv(field))
+                continue;
+            if (!first)
                 line += ',';
+            first = false;
             writeField(field, {findings, pack, sensor},
                        [&](const auto& value) { appendCsvValue(line, value); });
         }

@@ -1,6 +1,7 @@
 #include "FindingsDigest.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,114 +14,231 @@ namespace quarnel {
 
 namespace {
 
-// The weak sensors of the digest, worst first; nothing when none is.
-void appendWeakDigest(const Findings& findings, const SensorCounts& counts,
-                      const UserLocale& locale, LineSink& out)
-{
-    struct Weak {
-        const PackFindings* pack;
-        const SensorFindings* sensor;
-        double ratio;  // of the share to the peers'
-    };
-    std::vector<Weak> weak;
-    for (const PackFindings& pack : findings.packs()) {
-        for (const SensorFindings& sensor : pack.sensors) {
-            if (sensor.weak)
-                weak.push_back({&pack, &sensor, *sensor.share / *sensor.peerShare});
-        }
-    }
-    if (weak.empty())
-        return;
-    // Ties keep the run's order.
-    std::ranges::stable_sort(weak, [](const Weak& a, const Weak& b) { return a.ratio < b.ratio; });
+struct Entry {
+    const PackFindings* pack;
+    const SensorFindings* sensor;
+    double measure;  // lower is worse
+};
 
-    const std::string& separator = locale.decimalSeparator();
-    std::string line = "Weak sensors (below ";
-    appendInteger(line, findings.run.weakBelow);
-    line += "% of the zone's median share over the packs, beyond chance): ";
-    appendInteger(line, static_cast<std::int32_t>(weak.size()));
-    out.appendLine(line);
-    for (const Weak& entry : weak) {
-        const SensorFindings& sensor = *entry.sensor;
-        const std::int32_t hits = entry.pack->hits[sensor.tallyColumn];
-        line = entry.pack->label;
-        line += ": ";
-        line += sensor.zone;
-        line += ' ';
-        // As the summary's percentages table writes the same share.
-        line += percentText(static_cast<long double>(hits) * 100.0L /
-                                static_cast<long double>(entry.pack->total),
-                            separator);
-        line += "% of the pack's hits, the packs' median ";
-        line += percentText(static_cast<long double>(*sensor.peerShare) * 100.0L, separator);
-        line += "% (";
-        appendInteger(line, hits);
-        line += " of ";
-        line += std::to_string(entry.pack->total);
-        line += " hits).";
-        out.appendLine(line);
+void appendCount(std::string& out, std::int64_t count, const char* one, const char* many)
+{
+    out += std::to_string(count);
+    out += ' ';
+    out += count == 1 ? one : many;
+}
+
+// "23.1 %", one decimal as the summary's percentages.
+void appendPercent(std::string& out, double share, const UserLocale& locale)
+{
+    out += percentText(static_cast<long double>(share) * 100.0L, locale.decimalSeparator());
+    out += " %";
+}
+
+// "2026-12-16 15:20".
+void appendIsoDateTime(std::string& out, const DateTime& value)
+{
+    appendIsoDate(out, calendarDay(value));
+    char text[16];
+    std::snprintf(text, sizeof text, " %02d:%02d", value.hour, value.minute);
+    out += text;
+}
+
+// "game 219 (2026-12-16 15:20)", or "game 219 (no start time)".
+void appendGame(std::string& out, const GameMark& mark)
+{
+    out += "game ";
+    appendInteger(out, mark.game);
+    out += " (";
+    if (mark.start)
+        appendIsoDateTime(out, *mark.start);
+    else
+        out += "no start time";
+    out += ')';
+}
+
+void appendSensorName(std::string& out, const PackFindings& pack, const SensorFindings& sensor)
+{
+    out += pack.label;
+    out += ' ';
+    out += sensor.zone;
+}
+
+// ": no hit in its last 20 games, which took 512 hits on the pack", or for a
+// sensor never hit in the games read, since when that is.
+void appendSilence(std::string& out, const Findings& findings, const SensorFindings& sensor)
+{
+    if (sensor.lastHit) {
+        out += "no hit in its last ";
+    } else if (findings.run.firstDay) {
+        out += "no hit since ";
+        appendIsoDate(out, *findings.run.firstDay);
+        out += ", in its ";
+    } else {
+        out += "never hit, in its ";
     }
-    const int others = counts.total() - counts.dead - counts.weak;
-    line = "No other sensor is weak (";
-    appendInteger(line, others);
-    line += others == 1 ? " sensor" : " sensors";
-    line += ").";
-    out.appendLine(line);
+    appendCount(out, sensor.silentGames, "game", "games");
+    out += ", which took ";
+    appendCount(out, sensor.silentHits, "hit", "hits");
+    out += " on the pack";
+}
+
+// "dead since game 219 (…): no hit …" or, for a sensor never hit since a
+// --since day, "dead: no hit since …", so that no day of the window's is
+// given as the silence's start.
+void appendSilentSince(std::string& out, const Findings& findings, const SensorFindings& sensor,
+                       const char* state)
+{
+    out += state;
+    if (sensor.lastHit || !findings.run.firstDay) {
+        out += " since ";
+        appendGame(out, *sensor.silentSince);
+    }
+    out += ": ";
+    appendSilence(out, findings, sensor);
+}
+
+void appendDeadLine(std::string& out, const Findings& findings, const SensorFindings& sensor,
+                    const UserLocale& locale)
+{
+    appendSilentSince(out, findings, sensor, "dead");
+    const double peer = sensor.peerShare.value_or(0);
+    const double own = sensor.totalBefore > 0 ? static_cast<double>(sensor.hitsBefore) /
+                                                    static_cast<double>(sensor.totalBefore)
+                                              : peer;
+    if (own < peer) {
+        out += "; it took ";
+        appendPercent(out, own, locale);
+        out += " of the pack's hits before";
+    } else {
+        out += "; the zone takes ";
+        appendPercent(out, peer, locale);
+        out += " of a pack's hits";
+    }
+    out += '.';
+}
+
+void appendWeakLine(std::string& out, const PackFindings& pack, const SensorFindings& sensor,
+                    const UserLocale& locale)
+{
+    out += "weak";
+    if (sensor.share && sensor.peerShare) {
+        out += ": ";
+        appendPercent(out, *sensor.share, locale);
+        out += " of the pack's hits, the packs' median ";
+        appendPercent(out, *sensor.peerShare, locale);
+        out += " (";
+        appendInteger(out, pack.hits[sensor.tallyColumn]);
+        out += " of ";
+        out += std::to_string(pack.total);
+        out += " hits)";
+    }
+    if (const std::optional<Fade>& fade = sensor.faded) {
+        out += "; since ";
+        appendIsoDate(out, fade->since);
+        out += ": ";
+        appendPercent(out, fade->shareSince, locale);
+        out += " of the pack's hits, ";
+        appendPercent(out, fade->shareBefore, locale);
+        out += " before (";
+        out += std::to_string(fade->hitsSince);
+        out += " of ";
+        out += std::to_string(fade->totalSince);
+        out += " hits since)";
+    }
+    out += '.';
+}
+
+// How far below what it should take a weak sensor is: the lower of its
+// share over its peers' and its share since over before.
+double weakness(const SensorFindings& sensor)
+{
+    double measure = 1;
+    if (sensor.weakAgainstPeers)
+        measure = *sensor.share / *sensor.peerShare;
+    if (sensor.faded && sensor.faded->shareBefore > 0)
+        measure = std::min(measure, sensor.faded->shareSince / sensor.faded->shareBefore);
+    return measure;
 }
 
 }  // namespace
 
+std::string sensorDigestLine(const Findings& findings, const PackFindings& pack,
+                             const SensorFindings& sensor, const UserLocale& locale)
+{
+    std::string line;
+    appendSensorName(line, pack, sensor);
+    line += ": ";
+    switch (sensorState(pack, sensor)) {
+    case SensorState::dead: appendDeadLine(line, findings, sensor, locale); break;
+    case SensorState::weak: appendWeakLine(line, pack, sensor, locale); break;
+    case SensorState::silent:
+        appendSilentSince(line, findings, sensor, "silent");
+        line += '.';
+        break;
+    case SensorState::fine: line += "fine."; break;
+    case SensorState::noGames: line += "no game with hits."; break;
+    }
+    return line;
+}
+
 void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& out)
 {
-    struct Dead {
-        const PackFindings* pack;
-        const SensorFindings* sensor;
-    };
-    std::vector<Dead> dead;
+    std::vector<Entry> dead;
+    std::vector<Entry> weak;
+    std::vector<Entry> silent;
     for (const PackFindings& pack : findings.packs()) {
         for (const SensorFindings& sensor : pack.sensors) {
-            if (findings.isDead(sensor))
-                dead.push_back({&pack, &sensor});
+            switch (sensorState(pack, sensor)) {
+            case SensorState::dead: dead.push_back({&pack, &sensor, *sensor.silenceChance}); break;
+            case SensorState::weak: weak.push_back({&pack, &sensor, weakness(sensor)}); break;
+            case SensorState::silent:
+                silent.push_back({&pack, &sensor, *sensor.silenceChance});
+                break;
+            default: break;
+            }
         }
     }
-    // Ties keep the run's order.
-    std::ranges::stable_sort(dead, [](const Dead& a, const Dead& b) {
-        return a.sensor->silentGames > b.sensor->silentGames;
-    });
+    // Worst first; ties keep the run's order.
+    for (std::vector<Entry>* entries : {&dead, &weak, &silent})
+        std::ranges::stable_sort(*entries, {}, &Entry::measure);
 
-    const std::int32_t deadAfter = findings.run.deadAfter;
-    std::string line;
     out.appendLine("");
-    line = "Dead sensors (silent in ";
-    appendInteger(line, deadAfter);
-    line += deadAfter == 1 ? " game" : " games";
-    line += " above the threshold in a row or more): ";
-    appendInteger(line, static_cast<std::int32_t>(dead.size()));
-    out.appendLine(line);
-    for (const Dead& entry : dead) {
-        line = entry.pack->label;
-        line += ": ";
-        line += entry.sensor->zone;
-        line += " silent in ";
-        appendInteger(line, entry.sensor->silentGames);
-        line += entry.sensor->silentGames == 1 ? " game" : " games";
-        line += " since ";
-        appendGameMark(line, *entry.sensor->silentSince, locale);
-        line += entry.sensor->lastHit ? "." : "; never hit.";
-        out.appendLine(line);
+    std::string line = "Period: ";
+    if (findings.run.since) {
+        line += "since ";
+        line += *findings.run.since;
+    } else {
+        line += "all games";
     }
-    line = dead.empty() ? "No sensor" : "No other sensor";
-    line += " has missed ";
-    appendInteger(line, deadAfter);
-    line += deadAfter == 1 ? " game" : " games";
-    const SensorCounts counts = countSensorStates(findings);
-    const int others = counts.total() - counts.dead;
-    line += " in a row (";
-    appendInteger(line, others);
-    line += others == 1 ? " sensor" : " sensors";
-    line += ").";
+    line += "; ";
+    appendCount(line, findings.gamesRead(), "game", "games");
+    line += " read.";
     out.appendLine(line);
-    appendWeakDigest(findings, counts, locale, out);
+
+    line = "Dead sensors (no hit for longer than chance allows): ";
+    line += std::to_string(dead.size());
+    out.appendLine(line);
+    for (const Entry& entry : dead)
+        out.appendLine(sensorDigestLine(findings, *entry.pack, *entry.sensor, locale));
+
+    line = "Weak sensors (far below the same zone on the other packs, or below their own past): ";
+    line += std::to_string(weak.size());
+    out.appendLine(line);
+    for (const Entry& entry : weak)
+        out.appendLine(sensorDigestLine(findings, *entry.pack, *entry.sensor, locale));
+
+    if (silent.empty())
+        return;
+    line = "Silent sensors (no hit for longer than usual, not yet dead): ";
+    line += std::to_string(silent.size());
+    line += ": ";
+    for (const Entry& entry : silent) {
+        if (&entry != &silent.front())
+            line += ", ";
+        appendSensorName(line, *entry.pack, *entry.sensor);
+    }
+    line += '.';
+    out.appendLine(line);
 }
 
 }  // namespace quarnel

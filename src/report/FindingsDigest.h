@@ -1,6 +1,10 @@
-// The digest that closes a text report with --digest: the dead sensors and
-// the weak ones, worst first, in words and in the user's own formats.
+// The digest that closes a text report with --digest: the period and the
+// games read, the dead sensors and the weak ones, worst first, and the
+// silent ones, in words. Dates are ISO 8601, whatever the locale; the
+// percentages take the locale's decimal separator, as the summary's do.
 #pragma once
+
+#include <string>
 
 #include "Findings.h"
 #include "scan/RunView.h"
@@ -8,9 +12,13 @@
 
 namespace quarnel {
 
-// The dead sensors, worst first, and one line on the others; then the weak
-// ones, worst first, and one line on the others, when any is weak. Starts
-// with an empty line.
+// Starts with an empty line.
 void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& out);
+
+// What the digest says of one sensor, on one line: "Blu  4 front: dead since
+// game 219 (2026-12-16 15:20): …"; for a silent, fine or idle sensor the same
+// kind of line, which the digest itself does not print.
+std::string sensorDigestLine(const Findings& findings, const PackFindings& pack,
+                             const SensorFindings& sensor, const UserLocale& locale);
 
 }  // namespace quarnel

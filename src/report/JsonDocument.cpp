@@ -34,6 +34,11 @@ void appendJsonValue(std::string& out, std::int32_t count)
     appendInteger(out, count);
 }
 
+void appendJsonValue(std::string& out, std::int64_t count)
+{
+    out += std::to_string(count);
+}
+
 void appendJsonValue(std::string& out, std::string_view text)
 {
     appendJsonString(out, text);
@@ -70,6 +75,34 @@ void appendJsonValue(std::string& out, const StartField& start)
     appendJsonStart(out, start.mark);
 }
 
+void appendJsonValue(std::string& out, const GameIdField& game)
+{
+    if (game.mark)
+        appendInteger(out, game.mark->game);
+    else
+        out += "null";
+}
+
+void appendJsonValue(std::string& out, const FadeField& field)
+{
+    if (!field.fade) {
+        out += "null";
+        return;
+    }
+    const Fade& fade = *field.fade;
+    out += "{\"since\": \"";
+    appendIsoDate(out, fade.since);
+    out += "\", \"share_before\": ";
+    appendDocumentNumber(out, fade.shareBefore);
+    out += ", \"share_since\": ";
+    appendDocumentNumber(out, fade.shareSince);
+    out += ", \"hits_since\": ";
+    out += std::to_string(fade.hitsSince);
+    out += ", \"total_since\": ";
+    out += std::to_string(fade.totalSince);
+    out += '}';
+}
+
 // `"name": `, after a comma unless it is the object's first.
 void appendJsonKey(std::string& out, std::string_view name, bool& first)
 {
@@ -87,7 +120,7 @@ void appendJsonHead(const RunDescription& run, std::string& line, LineSink& out)
 {
     line = "{";
     endLine(line, out);
-    line = "  \"version\": 1,";
+    line = "  \"version\": 2,";
     endLine(line, out);
     line = "  \"family\": \"";
     line += layoutOf(run.family).id;
@@ -127,7 +160,7 @@ void appendJsonPackHead(const PackFindings& pack, LineSink& out)
     std::string line = "    {";
     bool first = true;
     for (const SensorField& field : sensorFields) {
-        if (!field.inJson || !isPackField(field))
+        if (!inJson(field) || !isPackField(field))
             continue;
         appendJsonKey(line, field.name, first);
         writePackField(field, pack, [&](const auto& value) { appendJsonValue(line, value); });
@@ -142,6 +175,28 @@ void appendJsonPackHead(const PackFindings& pack, LineSink& out)
     line += "], \"total\": ";
     line += std::to_string(pack.total);
     line += ',';
+    endLine(line, out);
+
+    line += "     \"weeks\": [";
+    for (const WeekHits& week : pack.weeks) {
+        if (&week != &pack.weeks.front())
+            line += ',';
+        endLine(line, out);
+        line += "       {\"week\": \"";
+        appendIsoDate(line, week.monday);
+        line += "\", \"games\": ";
+        appendInteger(line, week.games);
+        line += ", \"total\": ";
+        line += std::to_string(week.total);
+        line += ", \"hits\": [";
+        for (std::size_t i = 0; i < week.hits.size(); ++i) {
+            if (i > 0)
+                line += ", ";
+            line += std::to_string(week.hits[i]);
+        }
+        line += "]}";
+    }
+    line += "],";
     endLine(line, out);
 
     line += "     \"no_hit_games\": [";
@@ -184,7 +239,7 @@ void appendJsonSensors(const Findings& findings, const PackFindings& pack, std::
         line += "       {";
         bool first = true;
         for (const SensorField& field : sensorFields) {
-            if (!field.inJson || isPackField(field))
+            if (!inJson(field) || isPackField(field))
                 continue;
             appendJsonKey(line, field.name, first);
             writeField(field, {findings, pack, sensor},

@@ -29,6 +29,18 @@ struct StartField {
     std::optional<GameMark> mark;
 };
 
+// A game's id alone: CSV the id or nothing.
+struct GameIdField {
+    std::optional<GameMark> mark;
+};
+
+// A fade: JSON {"since": "2026-11-02", "share_before": …, "share_since": …,
+// "hits_since": …, "total_since": …} or null; CSV three columns,
+// "faded_since", "share_before" and "share_since", empty for none.
+struct FadeField {
+    std::optional<Fade> fade;
+};
+
 // One sensor of the findings.
 struct SensorRow {
     const Findings& findings;
@@ -41,20 +53,25 @@ using PackReader = Value (*)(const PackFindings& pack);
 template <typename Value>
 using SensorReader = Value (*)(const SensorRow& row);
 
-// A count, a text, a yes or no, a share (none until the scans have ended,
-// nor for a pack without hits to compare), a game or a start.
+// A count, a text, a yes or no, a share or a chance (none until judged, nor
+// for a pack without hits to compare), a game, a start, a game's id or a
+// fade.
 using FieldReader =
     std::variant<PackReader<std::int32_t>, PackReader<std::string_view>, SensorReader<std::int32_t>,
-                 SensorReader<std::string_view>, SensorReader<bool>,
+                 SensorReader<std::int64_t>, SensorReader<std::string_view>, SensorReader<bool>,
                  SensorReader<std::optional<double>>, SensorReader<GameField>,
-                 SensorReader<StartField>>;
+                 SensorReader<StartField>, SensorReader<GameIdField>, SensorReader<FadeField>>;
+
+// Which documents have a field.
+enum class InDocuments { both, json, csv };
 
 struct SensorField {
     std::string_view name;
     FieldReader read;
-    // Whether the JSON has it: not the sensor's hits, which the pack's
-    // "hits" holds with every other zone's.
-    bool inJson = true;
+    // Not the sensor's hits in the JSON, where the pack's "hits" holds them
+    // with every other zone's; the CSV's silent_since is the start alone,
+    // as it was before the JSON's became a game.
+    InDocuments in = InDocuments::both;
 };
 
 inline constexpr SensorField sensorFields[] = {
@@ -63,16 +80,35 @@ inline constexpr SensorField sensorFields[] = {
     {"zone", [](const SensorRow& row) { return row.sensor.zone; }},
     {"games", [](const PackFindings& pack) { return pack.games; }},
     {"games_above_threshold", [](const PackFindings& pack) { return pack.gamesAboveThreshold; }},
-    {"hits", [](const SensorRow& row) { return row.pack.hits[row.sensor.tallyColumn]; }, false},
+    {"hits", [](const SensorRow& row) { return row.pack.hits[row.sensor.tallyColumn]; },
+     InDocuments::csv},
     {"games_without_hit", [](const SensorRow& row) { return row.sensor.gamesWithoutHit; }},
     {"last_hit", [](const SensorRow& row) { return GameField{row.sensor.lastHit}; }},
     {"silent_games", [](const SensorRow& row) { return row.sensor.silentGames; }},
-    {"silent_since", [](const SensorRow& row) { return StartField{row.sensor.silentSince}; }},
-    {"dead", [](const SensorRow& row) { return row.findings.isDead(row.sensor); }},
+    {"silent_since", [](const SensorRow& row) { return GameField{row.sensor.silentSince}; },
+     InDocuments::json},
+    {"silent_since", [](const SensorRow& row) { return StartField{row.sensor.silentSince}; },
+     InDocuments::csv},
+    {"dead", [](const SensorRow& row) { return row.sensor.dead; }},
     {"share", [](const SensorRow& row) { return row.sensor.share; }},
     {"peer_share", [](const SensorRow& row) { return row.sensor.peerShare; }},
-    {"weak", [](const SensorRow& row) { return row.sensor.weak; }},
+    {"weak", [](const SensorRow& row) { return row.sensor.weak(); }},
+    {"silent_hits", [](const SensorRow& row) { return row.sensor.silentHits; }},
+    {"silence_chance", [](const SensorRow& row) { return row.sensor.silenceChance; }},
+    {"faded", [](const SensorRow& row) { return FadeField{row.sensor.faded}; }},
+    {"silent_since_game", [](const SensorRow& row) { return GameIdField{row.sensor.silentSince}; },
+     InDocuments::csv},
 };
+
+constexpr bool inJson(const SensorField& field)
+{
+    return field.in != InDocuments::csv;
+}
+
+constexpr bool inCsv(const SensorField& field)
+{
+    return field.in != InDocuments::json;
+}
 
 // Whether a reader reads the pack alone.
 template <typename Reader>

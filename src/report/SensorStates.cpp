@@ -10,10 +10,11 @@ namespace quarnel {
 
 namespace {
 
-void appendGames(std::string& out, std::int32_t count)
+void appendCount(std::string& out, std::int64_t count, const char* one, const char* many)
 {
-    appendInteger(out, count);
-    out += count == 1 ? " game" : " games";
+    out += std::to_string(count);
+    out += ' ';
+    out += count == 1 ? one : many;
 }
 
 // "3.3 %" in the user's LC_NUMERIC, rounded as the summary's percentages are.
@@ -21,6 +22,18 @@ void appendPercent(std::string& out, double part, const UserLocale& locale)
 {
     out += percentText(static_cast<long double>(part) * 100.0L, locale.decimalSeparator());
     out += " %";
+}
+
+const char* stateWord(SensorState state)
+{
+    switch (state) {
+    case SensorState::dead: return "dead";
+    case SensorState::weak: return "weak";
+    case SensorState::silent: return "silent";
+    case SensorState::fine: return "fine";
+    case SensorState::noGames: return "no game with hits";
+    }
+    return "";
 }
 
 }  // namespace
@@ -37,16 +50,17 @@ void appendGameMark(std::string& out, const GameMark& mark, const UserLocale& lo
     }
 }
 
-SensorState sensorState(const Findings& findings, const PackFindings& pack,
-                        const SensorFindings& sensor)
+SensorState sensorState(const PackSensors& pack, const SensorFindings& sensor)
 {
-    if (findings.isDead(sensor))
+    if (pack.gamesWithHits == 0)
+        return SensorState::noGames;
+    if (sensor.dead)
         return SensorState::dead;
-    if (sensor.weak)
+    if (sensor.weak())
         return SensorState::weak;
-    if (sensor.silentGames > 0)
+    if (sensor.silent)
         return SensorState::silent;
-    return pack.gamesAboveThreshold > 0 ? SensorState::fine : SensorState::noGames;
+    return SensorState::fine;
 }
 
 SensorCounts countSensorStates(const Findings& findings)
@@ -54,7 +68,7 @@ SensorCounts countSensorStates(const Findings& findings)
     SensorCounts counts;
     for (const PackFindings& pack : findings.packs()) {
         for (const SensorFindings& sensor : pack.sensors) {
-            switch (sensorState(findings, pack, sensor)) {
+            switch (sensorState(pack, sensor)) {
             case SensorState::dead: ++counts.dead; break;
             case SensorState::weak: ++counts.weak; break;
             case SensorState::silent: ++counts.silent; break;
@@ -73,41 +87,57 @@ std::string describeSensor(const Findings& findings, const PackFindings& pack,
     text += ", ";
     text += sensor.zone;
     text += ": ";
-    if (pack.gamesAboveThreshold == 0) {
-        text += "no game above the threshold";
-    } else if (sensor.silentGames == 0) {
-        text += "hit in its last game above the threshold";
-    } else {
-        text += "silent in the last ";
-        if (sensor.silentGames == 1)
-            text += "game";
-        else
-            appendGames(text, sensor.silentGames);
-        text += " above the threshold, since ";
-        appendGameMark(text, *sensor.silentSince, locale);
+    text += stateWord(sensorState(pack, sensor));
+    text += '.';
+    if (pack.gamesWithHits > 0) {
+        if (sensor.silentGames == 0) {
+            text += " Hit in its last game with hits";
+        } else {
+            text += " No hit in its last ";
+            appendCount(text, sensor.silentGames, "game", "games");
+            text += " with hits, which took ";
+            appendCount(text, sensor.silentHits, "hit", "hits");
+            text += " on the pack, since ";
+            appendGameMark(text, *sensor.silentSince, locale);
+        }
+        if (sensor.lastHit) {
+            text += "; last hit in ";
+            appendGameMark(text, *sensor.lastHit, locale);
+        } else if (findings.run.firstDay) {
+            text += "; no hit since ";
+            appendIsoDate(text, *findings.run.firstDay);
+        } else {
+            text += "; never hit";
+        }
+        text += '.';
     }
-    if (sensor.lastHit) {
-        text += "; last hit in ";
-        appendGameMark(text, *sensor.lastHit, locale);
+    if (pack.gamesAboveThreshold > 0) {
+        text += " No hit in ";
+        appendInteger(text, sensor.gamesWithoutHit);
+        text += " of its ";
+        appendCount(text, pack.gamesAboveThreshold, "game", "games");
+        text += " above the threshold";
     } else {
-        text += "; never hit";
+        text += " No game above the threshold";
     }
-    text += ". ";
-    appendGames(text, sensor.gamesWithoutHit);
-    text += " without a hit of ";
-    appendInteger(text, pack.gamesAboveThreshold);
-    text += " above the threshold (";
-    appendGames(text, pack.games);
-    text += " in all). ";
-    text += findings.isDead(sensor) ? "Dead: silent in " : "Dead after ";
-    appendGames(text, findings.run.deadAfter);
-    text += findings.isDead(sensor) ? " or more in a row." : " in a row.";
+    text += " (";
+    appendCount(text, pack.games, "game", "games");
+    text += " read).";
     if (sensor.share && sensor.peerShare) {
-        text += sensor.weak ? " Weak: " : " ";
+        text += ' ';
         appendPercent(text, *sensor.share, locale);
         text += " of the pack's hits, where the other packs' median is ";
         appendPercent(text, *sensor.peerShare, locale);
-        text += ".";
+        text += '.';
+    }
+    if (sensor.faded) {
+        text += " Since ";
+        appendIsoDate(text, sensor.faded->since);
+        text += ": ";
+        appendPercent(text, sensor.faded->shareSince, locale);
+        text += " of the pack's hits, ";
+        appendPercent(text, sensor.faded->shareBefore, locale);
+        text += " before.";
     }
     return text;
 }

@@ -12,15 +12,14 @@
 namespace quarnel {
 
 enum class SensorState {
-    dead,       // silent in at least dead-after games in a row
-    weak,       // far fewer hits than the same zone's median over the packs
-    silent,     // silent in its last game(s), not yet dead
-    fine,       // hit in the last game above the threshold, or later
-    noGames,    // its pack had no game above the threshold
+    dead,     // no hit for longer than chance allows
+    weak,     // far below the zone on the other packs, or below its own past
+    silent,   // no hit for longer than usual, not yet dead
+    fine,
+    noGames,  // its pack had no game with hits
 };
 
-SensorState sensorState(const Findings& findings, const PackFindings& pack,
-                        const SensorFindings& sensor);
+SensorState sensorState(const PackSensors& pack, const SensorFindings& sensor);
 
 // How many sensors of a run's findings are in each state: the one count that
 // the window's status, the sensor map's headline, the digest and
@@ -41,9 +40,9 @@ SensorCounts countSensorStates(const Findings& findings);
 // time)".
 void appendGameMark(std::string& out, const GameMark& mark, const UserLocale& locale);
 
-// "Red  1, laser: silent in the last 9 games above the threshold, since game
-// 1399 at <date>; never hit. 9 games without a hit of 180 above the
-// threshold (212 games). Dead after 5 silent games."
+// The sensor's state and numbers in sentences, in the user's formats:
+// "Red  1, laser: silent. No hit in its last 9 games, which took 212 hits on
+// the pack, since game 1399 at <date>; last hit in game 1390 at <date>. …"
 std::string describeSensor(const Findings& findings, const PackFindings& pack,
                            const SensorFindings& sensor, const UserLocale& locale);
 

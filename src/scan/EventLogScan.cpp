@@ -38,7 +38,7 @@ void scanPackEvents(int packId, const ScanContext& run)
     assignPrintable(description, query.text(descriptionField));
 
     walkGames<zoneCount>(run, packId, gameIdField, startTimeField, description,
-                         eventLogLayout.testedZones,
+                         eventLogLayout.testedZones, eventLogLayout.counterColumns,
                          [&](std::array<std::int32_t, zoneCount>& counts) {
                              const std::int32_t eventType = query.integer(eventTypeField);
                              if (eventType < firstHitEvent || eventType > lastHitEvent)

@@ -47,6 +47,8 @@ struct FamilyLayout {
     // The counters that a game above the threshold is tested on, in the
     // order of its lines.
     std::span<const TestedZone> testedZones;
+    // The tally column of each of the scan's counters.
+    std::span<const int> counterColumns;
     // The summary's heading row: the tally's seven columns as the family
     // fills them.
     std::string_view summaryHeading;
@@ -80,6 +82,10 @@ inline constexpr std::array<TestedZone, 5> hitTableZones = {{
     {4, "laser", 5},
 }};
 
+inline constexpr std::array<int, 7> eventLogCounterColumns = {0, 1, 2, 3, 4, 5, 6};
+inline constexpr std::array<int, 5> hitTableCounterColumns = {1, 2, 3, 4, 5};
+static_assert(eventLogZones.size() <= maxTestedZones && hitTableZones.size() <= maxTestedZones);
+
 inline constexpr FamilyLayout eventLogLayout{
     gamedb::Family::eventLog,
     "event-log",
@@ -90,6 +96,7 @@ inline constexpr FamilyLayout eventLogLayout{
     QUARNEL_EVENT_LOG_GAME_ID,
     "DATETIME",
     eventLogZones,
+    eventLogCounterColumns,
     " Pack       Weapon   Front   LeftF  RightF   LeftR  RightR    Back   Total",
     false,
 };
@@ -105,6 +112,7 @@ inline constexpr FamilyLayout hitTableLayout{
     // Also a dialect-1 DATE or a dialect-3 DATE compares with it.
     "TIMESTAMP",
     hitTableZones,
+    hitTableCounterColumns,
     " Pack                Chest    Back    Left   Right   Laser           Total",
     true,
 };

@@ -31,10 +31,12 @@ class GameObserver {
 public:
     virtual ~GameObserver() = default;
     // A pack's walk begins: `label` is what its no-hit lines start with
-    // (valid during the call only), `testedZones` its tested counters in the
+    // (valid during the call only), `counterColumns` the tally column of
+    // each counter and `testedZones` its tested counters in the
     // report's order (valid for the program's life).
     virtual void packWalkStarted(int packId, std::string_view label,
-                                 std::span<const TestedZone> testedZones) = 0;
+                                 std::span<const TestedZone> testedZones,
+                                 std::span<const int> counterColumns) = 0;
     virtual void gameWalked(const WalkedGame& game) = 0;
     // The pack's walk reached its end of data or stopped at a game boundary:
     // its rows in `tally` are final. Not called when an error ends the walk;

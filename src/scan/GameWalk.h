@@ -37,13 +37,14 @@ inline bool skippedAfterStop(const ScanContext& run)
 template <std::size_t counterCount, typename CountRow>
 void walkGames(const ScanContext& run, int packId, gamedb::Field gameIdField,
                gamedb::Field startTimeField, std::string_view lineHead,
-               std::span<const TestedZone> testedZones, CountRow&& countRow)
+               std::span<const TestedZone> testedZones, std::span<const int> counterColumns,
+               CountRow&& countRow)
 {
     gamedb::ReadOnlyQuery& query = run.query;
     std::string line;
     const bool observed = run.observer && !query.eof() && !run.view.stopRequested();
     if (observed)
-        run.observer->packWalkStarted(packId, lineHead, testedZones);
+        run.observer->packWalkStarted(packId, lineHead, testedZones, counterColumns);
     while (!query.eof() && !run.view.stopRequested()) {
         const std::int32_t gameId = query.integer(gameIdField);
         const DateTime startTime = query.dateTime(startTimeField);

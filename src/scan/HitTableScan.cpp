@@ -41,7 +41,8 @@ void scanPackHits(int loopIndex, const ScanContext& run)
     appendPackName(lineHead, hitTableLayout, run.labels, packId);
 
     walkGames<locationCount>(run, packId, gameIdField, startTimeField, lineHead,
-                             hitTableLayout.testedZones, [&](std::array<std::int32_t, locationCount>& counts) {
+                             hitTableLayout.testedZones,
+                             hitTableLayout.counterColumns, [&](std::array<std::int32_t, locationCount>& counts) {
                                  // Counts as stored: NULL reads 0, a negative one lowers.
                                  for (int k = 0; k < locationCount; ++k) {
                                      const std::int32_t hits = query.integer(locationFields[k]);

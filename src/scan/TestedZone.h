@@ -3,9 +3,13 @@
 // read them.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace quarnel {
+
+// Tested zones of a pack, in either family.
+constexpr std::size_t maxTestedZones = 5;
 
 // A counter whose game, when above the threshold, gets a line if it is 0,
 // and the tally column that its hits go to.

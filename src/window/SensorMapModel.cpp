@@ -176,7 +176,7 @@ QVariant SensorMapModel::data(const QModelIndex& index, int role) const
         }
     }
     const SensorFindings& sensor = sensorAt(index);
-    const SensorState state = sensorState(*findings_, pack, sensor);
+    const SensorState state = sensorState(pack, sensor);
     switch (role) {
     case Qt::DisplayRole: return stateMark(state) + QLatin1Char(' ') + QString::number(sensor.silentGames);
     case Qt::ToolTipRole:
@@ -239,7 +239,7 @@ SensorMapModel::Severity SensorMapModel::severity(int row, int zone) const
 {
     const PackFindings& pack = findings_->packs()[row];
     const SensorFindings& sensor = pack.sensors[zone];
-    const SensorState state = sensorState(*findings_, pack, sensor);
+    const SensorState state = sensorState(pack, sensor);
     Severity result{rankOf(state), 0};
     if (state == SensorState::dead || state == SensorState::silent)
         result.measure = -sensor.silentGames;
