@@ -57,7 +57,8 @@ public:
     std::vector<std::string> calls;
 
     void packWalkStarted(int packId, std::string_view label,
-                         std::span<const TestedZone> testedZones) override
+                         std::span<const TestedZone> testedZones,
+                         std::span<const int>) override
     {
         calls.push_back("pack " + std::to_string(packId) + " " + std::string(label) + " " +
                         std::to_string(testedZones.size()));

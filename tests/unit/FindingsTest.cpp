@@ -136,22 +136,25 @@ TEST_P(FindingsTest, SensorsAsTheWalkSawThem)
         std::optional<GameMark> lastHit;
         int silentGames;
         std::optional<GameMark> silentSince;
-        bool dead;
+        std::int64_t silentHits;
     };
+    // The silence counts every game with hits, above the threshold (3) or
+    // not; a game without hits on the pack is no part of it.
     const Case cases[] = {
         {"never hit", {{1, {0, 4, 0, 0, 0}}, {2, {0, 4, 0, 0, 0}}, {3, {0, 1, 0, 0, 0}}},
-         2, std::nullopt, 2, mark(1), true},
+         2, std::nullopt, 3, mark(1), 9},
         {"hit only below the threshold",
          {{1, {1, 1, 0, 0, 0}}, {2, {0, 5, 0, 0, 0}}, {3, {0, 5, 0, 0, 0}}},
-         2, mark(1), 2, mark(2), true},
+         2, mark(1), 2, mark(2), 10},
         {"hit in the last game", {{1, {0, 4, 0, 0, 0}}, {2, {0, 4, 0, 0, 0}}, {3, {1, 4, 0, 0, 0}}},
-         2, mark(3), 0, std::nullopt, false},
-        {"silent once after a hit", {{1, {1, 4, 0, 0, 0}}, {2, {0, 4, 0, 0, 0}}},
-         1, mark(1), 1, mark(2), false},
-        {"null start times",
+         2, mark(3), 0, std::nullopt, 0},
+        {"a game without hits is not silent", {{1, {1, 4, 0, 0, 0}}, {2, {0, 0, 0, 0, 0}},
+                                               {3, {0, 2, 0, 0, 0}}},
+         0, mark(1), 1, mark(3), 2},
+        {"null start times: a silence since a game without one",
          {{1, {2, 4, 0, 0, 0}, std::nullopt}, {2, {0, 4, 0, 0, 0}, std::nullopt},
           {3, {0, 4, 0, 0, 0}}},
-         2, mark(1, std::nullopt), 2, mark(2, std::nullopt), true},
+         2, mark(1, std::nullopt), 2, mark(2, std::nullopt), 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +167,7 @@ TEST_P(FindingsTest, SensorsAsTheWalkSawThem)
         EXPECT_EQ(describe(first.lastHit), describe(c.lastHit));
         EXPECT_EQ(first.silentGames, c.silentGames);
         EXPECT_EQ(describe(first.silentSince), describe(c.silentSince));
-        EXPECT_EQ(findings.isDead(first), c.dead);
+        EXPECT_EQ(first.silentHits, c.silentHits);
         // The no-hit lines of the report are the no-hit games' zones.
         int lines = 0;
         for (const NoHitGame& game : findings.packs().front().noHitGames)
@@ -200,8 +203,19 @@ TEST_P(FindingsTest, PacksCountTheirGamesAndHits)
     EXPECT_EQ(pack.noHitGames[1].zones, 0b01111u);
     // Game 9 hit the last zone: it is not silent, the others are.
     EXPECT_EQ(sensor(4).silentGames, 0);
-    EXPECT_EQ(sensor(3).silentGames, 2);
+    EXPECT_EQ(sensor(3).silentGames, 3);
     EXPECT_EQ(sensor(2).silentGames, 1);
+    // One day, one week: 2026-10-01 is a Thursday.
+    ASSERT_EQ(pack.weeks.size(), 1u);
+    EXPECT_EQ(pack.weeks[0].monday, std::chrono::sys_days(std::chrono::year{2026} /
+                                                          std::chrono::September / 28));
+    EXPECT_EQ(pack.weeks[0].games, 3);
+    EXPECT_EQ(pack.weeks[0].total, 16);
+    for (int zone = 0; zone < zoneCount; ++zone)
+        EXPECT_EQ(pack.weeks[0].hits[zone], pack.hits[zone]) << zone;
+    ASSERT_EQ(pack.days.size(), 1u);
+    EXPECT_EQ(pack.days[0].total, 16);
+    EXPECT_EQ(pack.days[0].hits[1], 5);
     EXPECT_EQ(findings.packs()[1].label, eventLog() ? "Pack 2" : "Yel  1");
 }
 
@@ -213,7 +227,7 @@ TEST_P(FindingsTest, ThresholdIsTheOneTheScanReadForEachGame)
     view.onRow = [=](RecordingView& v) { v.thresholdValue = v.rowsRead > firstGameRows ? 10 : 3; };
     ASSERT_EQ(run(), "");
     EXPECT_EQ(findings.packs().front().gamesAboveThreshold, 1);
-    EXPECT_EQ(sensor(0).silentGames, 1);
+    EXPECT_EQ(sensor(0).gamesWithoutHit, 1);
 }
 
 TEST_P(FindingsTest, StopEndsTheFindingsWithTheGameBeingRead)
@@ -334,11 +348,11 @@ TEST_P(FindingsTest, DocumentsWaitForTheScansWithNoHitGamesPutAside)
             EXPECT_EQ(beforePackTwo, "");
             EXPECT_EQ(spoolOnDisk, c.onDisk && format == OutputFormat::json);
             // Pack 1's front: none of its 9 hits where the others' front
-            // takes 6004 of 6005 and 4 of 4.
+            // takes 6004 of 6005 and 4 of 4; never hit, so never weak.
             EXPECT_NE(whole.find(format == OutputFormat::json
                                      ? "\"share\": 0, \"peer_share\": 0.9998334721065778, "
-                                       "\"weak\": true}"
-                                     : ",false,0,0.9998334721065778,true\r\n"),
+                                       "\"weak\": false, \"silent_hits\": 9, "
+                                     : ",false,0,0.9998334721065778,false,9,"),
                       std::string::npos)
                 << whole.substr(0, 2000);
             view.lines.clear();

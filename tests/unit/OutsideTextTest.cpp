@@ -77,7 +77,8 @@ Findings findingsOfPack(std::string_view label)
     const std::int32_t counts[] = {1};
     HitTally tally;
     Findings findings;
-    findings.packWalkStarted(0, label, zones);
+    static constexpr int columns[] = {1};
+    findings.packWalkStarted(0, label, zones, columns);
     findings.gameWalked({7, {}, true, counts, 1, false});
     findings.scansEnded(tally);
     return findings;
