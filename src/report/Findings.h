@@ -53,13 +53,14 @@ struct SensorFindings {
     int counter = 0;        // the scan's counter of this zone
     std::int32_t gamesWithoutHit = 0;  // games above the threshold with 0
     std::optional<GameMark> lastHit;
-    // The silence: games with hits on the pack after the last hit, the
-    // pack's hits in them, and the first of them (empty when none).
+    // The silence: games with hits on the pack after the last hit (or all
+    // of them, never hit), the pack's hits in them, and the first of them
+    // (empty when none).
     std::int32_t silentGames = 0;
     std::int64_t silentHits = 0;
     std::optional<GameMark> silentSince;
-    // Its hits and the pack's in the games read before the silence; none
-    // but the silence's.
+    // Its hits and the pack's in the games read before the silence, as
+    // they were when it began; set while silentGames is above 0.
     std::int64_t hitsBefore = 0;
     std::int64_t totalBefore = 0;
 
