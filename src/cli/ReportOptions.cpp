@@ -82,20 +82,23 @@ std::string helpText()
     help += "Findings (the JSON fields and the CSV columns: man quarnel-report):\n";
     help += "  --format F       text (default), json or csv: json and csv write one\n";
     help += "                   document to standard output in place of the report\n";
-    help += "  --digest         after the summary, the dead sensors, then the weak ones,\n";
-    help += "                   worst first (text format only)\n";
+    help += "  --digest         after the summary, the period read, the dead sensors,\n";
+    help += "                   then the weak ones, worst first, and the silent ones\n";
+    help += "                   (text format only)\n";
     help += "  --check          exit " + status(exitDeadSensor) +
             " when the run completed and a sensor is dead, " + status(exitWeakSensor) + "\n";
     help += "                   when none is dead but one is weak\n";
-    help += "  --dead-after N   silent games in a row, above the threshold, that make\n";
-    help += "                   a sensor dead, " + deadAfterRange.text() +
-            " (default " + std::to_string(defaultDeadAfter) + ", or [Findings]\n";
-    help += "                   DeadAfter of the settings file)\n";
+    help += "  --dead-after N   a sensor is dead when it has had no hit in at least N\n";
+    help += "                   games with hits on its pack, longer than chance\n";
+    help += "                   allows; " + deadAfterRange.text() +
+            " (default " + std::to_string(defaultDeadAfter) + ", or [Findings] DeadAfter\n";
+    help += "                   of the settings file)\n";
     help += "  --weak-below P   a sensor is weak when its share of its pack's hits is\n";
     help += "                   below P percent of the same zone's median over the\n";
-    help += "                   packs, beyond chance; " + weakBelowRange.text() + " (default " +
-            std::to_string(defaultWeakBelow) + ", or\n";
-    help += "                   [Findings] WeakBelow of the settings file)\n";
+    help += "                   packs, or of its own share before some day, beyond\n";
+    help += "                   chance; " + weakBelowRange.text() + " (default " +
+            std::to_string(defaultWeakBelow) + ", or [Findings] WeakBelow of\n";
+    help += "                   the settings file)\n";
     help += "  --since DATE     only games that start at or after DATE: YYYY-MM-DD or\n";
     help += "                   YYYY-MM-DDTHH:MM[:SS]; games without a start time are\n";
     help += "                   left out\n";
