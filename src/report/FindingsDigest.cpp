@@ -20,20 +20,6 @@ struct Entry {
     double measure;  // lower is worse
 };
 
-void appendCount(std::string& out, std::int64_t count, const char* one, const char* many)
-{
-    out += std::to_string(count);
-    out += ' ';
-    out += count == 1 ? one : many;
-}
-
-// "23.1 %", one decimal as the summary's percentages.
-void appendPercent(std::string& out, double share, const UserLocale& locale)
-{
-    out += percentText(static_cast<long double>(share) * 100.0L, locale.decimalSeparator());
-    out += " %";
-}
-
 // "2026-12-16 15:20".
 void appendIsoDateTime(std::string& out, const DateTime& value)
 {

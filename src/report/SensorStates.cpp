@@ -8,8 +8,6 @@
 
 namespace quarnel {
 
-namespace {
-
 void appendCount(std::string& out, std::int64_t count, const char* one, const char* many)
 {
     out += std::to_string(count);
@@ -17,12 +15,13 @@ void appendCount(std::string& out, std::int64_t count, const char* one, const ch
     out += count == 1 ? one : many;
 }
 
-// "3.3 %" in the user's LC_NUMERIC, rounded as the summary's percentages are.
 void appendPercent(std::string& out, double part, const UserLocale& locale)
 {
     out += percentText(static_cast<long double>(part) * 100.0L, locale.decimalSeparator());
     out += " %";
 }
+
+namespace {
 
 const char* stateWord(SensorState state)
 {

@@ -4,6 +4,7 @@
 // nothing of widgets.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Findings.h"
@@ -35,6 +36,12 @@ struct SensorCounts {
 };
 
 SensorCounts countSensorStates(const Findings& findings);
+
+// "1 game", "3 games": `count` and the word for it.
+void appendCount(std::string& out, std::int64_t count, const char* one, const char* many);
+// "3.3 %": a part of 1 as a percentage in the user's LC_NUMERIC, rounded
+// as the summary's percentages are.
+void appendPercent(std::string& out, double part, const UserLocale& locale);
 
 // "game 1399 at <date in the user's formats>", or "game 1399 (no start
 // time)".
