@@ -222,23 +222,54 @@ def _fade(days, counter, weak_below, bound):
             "hits_since": k2, "total_since": t2}
 
 
+class Peers:
+    """What a sensor is judged against, from each pack's seven cells and
+    total (dicts with "hits" and "total", as the JSON's packs): the compared
+    packs (total above 0, no negative cell), the zone's peer share and lower
+    fence over them, and the bound, 0.001 over the sensors compared."""
+
+    def __init__(self, packs):
+        self.compared = [p["total"] > 0 and min(p["hits"]) >= 0 for p in packs]
+        self._packs = packs
+        count = sum(self.compared)
+        self.bound = FALSE_ALARM / (5 * count) if count else None
+
+    def shares(self, column):
+        return [p["hits"][column] / p["total"] for p, c in zip(self._packs, self.compared) if c]
+
+    def peer(self, column):
+        shares = self.shares(column)
+        return median(shares) if shares else None
+
+    def share(self, index, column):
+        p = self._packs[index]
+        return p["hits"][column] / p["total"] if self.compared[index] else None
+
+    def weak(self, index, column, weak_below, dead, hit):
+        """Weak against its peers: compared, not dead, hit, the peer share
+        above 0, below weak-below percent of it and below the lower fence,
+        and the binomial lower tail below the bound."""
+        if not self.compared[index] or dead or not hit:
+            return False
+        peer, share, fence = self.peer(column), self.share(index, column), lower_fence(self.shares(column))
+        p = self._packs[index]
+        return (peer > 0 and share < weak_below / 100 * peer and fence is not None and share < fence
+                and binomial_lower_tail(p["hits"][column], p["total"], peer) < self.bound)
+
+
 def judge(packs, run):
     """Every pack's fields as the JSON document has them, plus what the
     digest reads (under keys that start with an underscore)."""
     bases = [_pack_base(p, run) for p in packs]
     bases = [b for b in bases if b["games"] > 0]
-    compared = [b for b in bases if b["total"] > 0 and min(b["hits"]) >= 0]
-    compared_ids = {id(b) for b in compared}
-    bound = FALSE_ALARM / (5 * len(compared)) if compared else None
+    peers = Peers(bases)
+    bound = peers.bound
     out = []
-    for b in bases:
-        is_compared = id(b) in compared_ids
+    for index, b in enumerate(bases):
         sensors = []
         for s in b["sensors"]:
             column = s["column"]
-            shares = [c["hits"][column] / c["total"] for c in compared]
-            peer = median(shares) if shares else None
-            share = b["hits"][column] / b["total"] if is_compared else None
+            peer = peers.peer(column)
             chance = q = None
             if s["silent_games"] > 0 and peer is not None:
                 q = peer
@@ -249,19 +280,16 @@ def judge(packs, run):
                     and chance < bound)
             silent = not dead and chance is not None and chance < FALSE_ALARM
             hit = s["last_hit"] is not None
-            fence = lower_fence(shares)
-            weak_peers = (is_compared and not dead and hit and peer > 0
-                          and share < run.weak_below / 100 * peer
-                          and fence is not None and share < fence
-                          and binomial_lower_tail(b["hits"][column], b["total"], peer) < bound)
+            weak_peers = peers.weak(index, column, run.weak_below, dead, hit)
             faded = None
             if bound is not None and not dead and hit:
                 faded = _fade(b["days"], s["counter"], run.weak_below, bound)
             sensors.append({
                 "zone": s["zone"], "games_without_hit": s["games_without_hit"],
                 "last_hit": _mark(s["last_hit"]), "silent_games": s["silent_games"],
-                "silent_since": _mark(s["silent_since"]), "dead": dead, "share": share,
-                "peer_share": peer, "weak": weak_peers or faded is not None,
+                "silent_since": _mark(s["silent_since"]), "dead": dead,
+                "share": peers.share(index, column), "peer_share": peer,
+                "weak": weak_peers or faded is not None,
                 "silent_hits": s["silent_hits"], "silence_chance": chance, "faded": faded,
                 "_silent": silent, "_weak_peers": weak_peers, "_column": column,
                 "_hits_before": s["hits_before"], "_total_before": s["total_before"],
@@ -303,14 +331,21 @@ CSV_HEADER = ["pack", "label", "zone", "games", "games_above_threshold", "hits",
 
 def csv_rows(packs, run):
     """The CSV's rows after its header, as values (None for an empty field)."""
+    return document_csv_rows(document(packs, run))
+
+
+def document_csv_rows(doc):
+    """The same rows from a JSON document: the CSV says what the JSON says."""
+    family = EVENT_LOG if doc["family"] == EVENT_LOG.id else HIT_TABLE
+    columns = {name: column for _, name, column in family.zones}
     rows = []
-    for p in judge(packs, run):
+    for p in doc["packs"]:
         for s in p["sensors"]:
             last = s["last_hit"] or {"game": None, "start": None}
             silence = s["silent_since"] or {"game": None, "start": None}
             faded = s["faded"] or {"since": None, "share_before": None, "share_since": None}
             rows.append([p["pack"], p["label"], s["zone"], p["games"],
-                         p["games_above_threshold"], p["hits"][s["_column"]],
+                         p["games_above_threshold"], p["hits"][columns[s["zone"]]],
                          s["games_without_hit"], last["game"], last["start"],
                          s["silent_games"], silence["start"], s["dead"], s["share"],
                          s["peer_share"], s["weak"], s["silent_hits"], s["silence_chance"],
@@ -500,3 +535,33 @@ def csv_mismatches(expected_rows, rows):
             if not ok:
                 problems.append(f"csv row {r + 1} ({row[1]} {row[2]}), {name}: {a!r}, expected {e!r}")
     return problems
+
+
+def same_share(actual, expected):
+    return actual is None if expected is None else actual is not None and close(expected, actual)
+
+
+def peer_mismatches(doc):
+    """A document's share, peer_share and weak of every sensor against the
+    peers of its own packs' cells; weak may also come from a fade, which
+    the document alone cannot recompute. Returns the problems and the
+    (label, zone) of the sensors weak against their peers."""
+    family = EVENT_LOG if doc["family"] == EVENT_LOG.id else HIT_TABLE
+    columns = {name: column for _, name, column in family.zones}
+    peers = Peers(doc["packs"])
+    problems, weak = [], []
+    for index, p in enumerate(doc["packs"]):
+        for s in p["sensors"]:
+            column = columns[s["zone"]]
+            share, peer = peers.share(index, column), peers.peer(column)
+            if not (same_share(s["share"], share) and same_share(s["peer_share"], peer)):
+                problems.append(f"{p['label']} {s['zone']}: share {s['share']} and peer_share "
+                                f"{s['peer_share']}, expected {share} and {peer}")
+            against_peers = peers.weak(index, column, doc["weak_below"], s["dead"],
+                                       s["last_hit"] is not None)
+            if s["weak"] != (against_peers or s["faded"] is not None):
+                problems.append(f"{p['label']} {s['zone']}: weak {s['weak']}, against the peers "
+                                f"{against_peers}, faded {s['faded']}")
+            if against_peers:
+                weak.append((p["label"], s["zone"]))
+    return problems, weak
