@@ -3,11 +3,13 @@
 a rarely hit zone with an ordinary silence, a dead zone whose pack drops
 below the threshold, a second model of pack, a sensor never hit on a new
 pack, a fading sensor, a sensor last hit before --since/--days, and a
-silence that starts at a game without a start time. Each arena goes into
-the event log on the MariaDB test server and the hit table on the Firebird
-test server; quarnel-report's JSON, CSV, digest and --check status are read
-back and compared with findings_model.py's, computed from the same games,
-and each case's own claim is checked on the program's document.
+silence that starts at a game without a start time; then odd values, the
+exact edges of the fence and the weak-below line, and no pack compared.
+Each arena goes into the event log on the MariaDB test server and the hit
+table on the Firebird test server; quarnel-report's JSON, CSV, digest and
+--check status are read back and compared with findings_model.py's,
+computed from the same games, and each case's own claim is checked on the
+program's document.
 
 Fixed seeds: the same games every run. Prints one line per failed check
 and exits 1 if any failed.
@@ -330,9 +332,11 @@ def fading(family):
     """Back sensors at 24 %; pack 1's falls to 3 % and pack 5's (hit far
     more) to 1 % over the last 40 of 400 games, 4 games a day: faded since
     the day of game 361, though not weak against the peers. Game 200 has no
-    start time: in no day and no week."""
+    start time: in no day and no week; games 100 and 390 swapped their
+    starts: days go by the calendar, not by the games' ids."""
     arena = Arena("fading", family)
     arena.schedule(400, datetime.date(2026, 7, 1), 4, no_start={200})
+    arena.starts[100], arena.starts[390] = arena.starts[390], arena.starts[100]
     back = arena.role(BACK)
     for pack in range(6):
         for game in range(1, 401):
@@ -480,6 +484,74 @@ def odd_values(family):
     return arena, claim
 
 
+def edges(family):
+    """Exact edges, 7 packs of 2048 hits (shares exact in binary): pack 0's
+    front sits on the zone's lower fence (64 of 2048, Q1 256, Q3 384): not
+    weak; its left front shoulder one hit below it: weak; its back on the
+    weak-below line at --weak-below 20 (64 against a median 320): weak at 21
+    and at the default 50, not at 20. 16 games each, two a day."""
+    arena = Arena("edges", family)
+    arena.schedule(16, datetime.date(2026, 10, 1), 2)
+    front, back, shoulder = arena.role(FRONT), arena.role(BACK), arena.role(SHOULDER)
+    fronts = [64, 256, 280, 320, 340, 384, 400]
+    backs = [64, 300, 310, 320, 330, 340, 350]
+    shoulders = [63] + fronts[1:]
+    # The rest where nothing is judged: the event log's back shoulders, its
+    # weapon and right front shoulder hit alike on every pack; the hit
+    # table's right shoulder and laser.
+    fixed, rest = ({0: 100, 3: 300}, (4, 5)) if family is EVENT_LOG else ({}, (3, 4))
+    for pack in range(7):
+        cells = [0] * len(BASE_SHARES[family])
+        cells[front], cells[back], cells[shoulder] = fronts[pack], backs[pack], shoulders[pack]
+        for counter, count in fixed.items():
+            cells[counter] = count
+        left = 2048 - sum(cells)
+        cells[rest[0]] += left // 2
+        cells[rest[1]] += left - left // 2
+        for game in range(16):
+            arena.play(pack, game + 1, [c // 16 + (game < c % 16) for c in cells])
+    names = {role: zone_name(family, arena.role(role)) for role in (FRONT, BACK, SHOULDER)}
+
+    def claim(doc, digest, status):
+        weak = sorted(s["zone"] for s in pack_of(doc, 0)["sensors"] if s["weak"])
+        expected = sorted([names[SHOULDER]] + ([names[BACK]] if doc["weak_below"] > 20 else []))
+        others = [(p["label"], s["zone"]) for p in doc["packs"][1:] for s in p["sensors"] if s["weak"]]
+        return ([f"pack 0 weak: {weak}, expected {expected}"] if weak != expected else []) + (
+            [f"weak: {others}"] if others else [])
+
+    return arena, claim
+
+
+def none_compared(family):
+    """No pack is compared: in the hit table every pack's laser adds up to a
+    negative count; in the event log no game has a hit. Pack 1's chest (or
+    front) is never hit, pack 2's fades: nothing is dead, weak or faded, and
+    no silence has a chance."""
+    arena = Arena("none-compared", family)
+    arena.schedule(20, datetime.date(2026, 10, 1), 2)
+    front, back = arena.role(FRONT), arena.role(BACK)
+    for pack in range(4):
+        for game in range(1, 21):
+            counts = [0] * len(BASE_SHARES[family])
+            if family is HIT_TABLE:
+                counts = arena.draw(40, arena.shares(back=0.02 if pack == 2 and game > 10 else 0.25))
+                counts[arena.role(RARE)] = -1 if game == 1 else 0
+                if pack == 1:
+                    counts[front] = 0
+            arena.play(pack, game, counts)
+
+    def claim(doc, digest, status):
+        sensors = [s for p in doc["packs"] for s in p["sensors"]]
+        problems = [f"{s}" for s in sensors if s["dead"] or s["weak"] or s["faded"]
+                    or s["silence_chance"] is not None or s["share"] is not None
+                    or s["peer_share"] is not None]
+        expect(problems, status == 0, f"--check {status}")
+        expect(problems, len(sensors) == 20, f"{len(sensors)} sensors")
+        return problems
+
+    return arena, claim
+
+
 # name, arena maker, runs: (name, extra options, the model's run fields)
 CASES = [
     ("rare-zone", rare_zone, [("all", [], {})]),
@@ -495,6 +567,10 @@ CASES = [
                                 ("options", ["--threshold", "35", "--dead-after", "8",
                                              "--weak-below", "40"],
                                  {"threshold": 35, "dead_after": 8, "weak_below": 40})]),
+    ("edges", edges, [("all", [], {}),
+                      ("weak-below-20", ["--weak-below", "20"], {"weak_below": 20}),
+                      ("weak-below-21", ["--weak-below", "21"], {"weak_below": 21})]),
+    ("none-compared", none_compared, [("all", [], {})]),
 ]
 
 
