@@ -429,8 +429,9 @@ def odd_values(family):
     them); pack 3 plays on one day only, pack 4 only games without a start
     time, below the threshold. Game ids are not in the order of the starts.
     In the hit table, pack 5's laser adds up to a negative count (not
-    compared) and its chest dies; pack 6 has a game with a negative count
-    and one with a negative total."""
+    compared), its chest dies and its back fades (judged against its own
+    past all the same); pack 6 has a game with a negative count and one with
+    a negative total."""
     arena = Arena("odd-values", family)
     arena.schedule(30, datetime.date(2026, 10, 1), 2, no_start={17, 29, 30})
     arena.starts[9], arena.starts[12] = arena.starts[12], arena.starts[9]
@@ -453,6 +454,8 @@ def odd_values(family):
                 counts[arena.role(RARE)] = -3 if game == 20 else 0
                 if game >= 16:
                     counts[front] = 0
+                if game > 20:
+                    counts[back] = min(counts[back], 1)
             if family is HIT_TABLE and pack == 6 and game in (25, 26):
                 counts = [-2] + counts[1:] if game == 25 else [-1] + zeros[1:]
             arena.play(pack, game, counts)
@@ -479,6 +482,8 @@ def odd_values(family):
         if family is HIT_TABLE:
             p5 = pack_of(doc, 5)
             expect(problems, all(s["share"] is None for s in p5["sensors"]), "pack 5 compared")
+            s = sensor_of(doc, 5, names[BACK])
+            expect(problems, s["faded"] and s["weak"], f"pack 5: {s}")
         return problems
 
     return arena, claim
