@@ -133,14 +133,19 @@ def _monday(day):
     return day - datetime.timedelta(days=day.weekday())
 
 
+def _add_columns(cells, game, family):
+    """Adds a game's counters to the summary's seven columns."""
+    for counter, count in enumerate(game.counts):
+        cells[family.counter_columns[counter]] += count
+
+
 def _pack_base(pack, run):
     """The pack's fields and its sensors' unjudged ones, from its games read."""
     family = run.family
     games = games_read(pack, run)
     hits = [0] * 7
     for g in games:
-        for counter, count in enumerate(g.counts):
-            hits[family.counter_columns[counter]] += count
+        _add_columns(hits, g, family)
     weeks = {}
     for g in games:
         if g.start is None:
@@ -148,8 +153,7 @@ def _pack_base(pack, run):
         week = weeks.setdefault(_monday(g.start.date()), {"games": 0, "total": 0, "hits": [0] * 7})
         week["games"] += 1
         week["total"] += g.total
-        for counter, count in enumerate(g.counts):
-            week["hits"][family.counter_columns[counter]] += count
+        _add_columns(week["hits"], g, family)
     no_hit_games = []
     for g in games:
         if run.threshold < g.total:
