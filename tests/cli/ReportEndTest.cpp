@@ -65,7 +65,7 @@ std::string contents(const std::string& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A whole run of 60 packs, each with a dead sensor, written to
+// A whole run of 60 packs, each with silent sensors, one dead, written to
 // outputFile(). With `failing`, the first allocation after the connection
 // has closed fails: the summary is printed by then, and the digest or the
 // document is what comes next. Ends the process with the status that

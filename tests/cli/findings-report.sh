@@ -47,8 +47,9 @@ for dialect in 1 3; do
     conf "fb$dialect-copy" HitTableSettings "$work/copy-dialect$dialect.fdb" SYSDBA "$firebird_test_password" >/dev/null
 done
 
-# The weak rule comes from the model of the rules (findings_model.py).
-py() { PYTHONPATH=$here python3 - "$work" "$@"; }
+# The weak rule comes from the model of the rules (findings_model.py); no
+# bytecode beside the sources.
+py() { PYTHONPATH=$here PYTHONDONTWRITEBYTECODE=1 python3 - "$work" "$@"; }
 
 # ---- Without the new options nothing changes ------------------------------
 run_report plain --settings "$sample"

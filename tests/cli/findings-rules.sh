@@ -19,4 +19,6 @@ source "$3/env"
 # shellcheck source=SCRIPTDIR/../../scripts/test-passwords.sh
 source "$here/../../scripts/test-passwords.sh"
 export MYSQL_UNIX_PORT QUARNEL_FIREBIRD_PORT mariadb_test_password firebird_test_password
+# No bytecode beside the sources.
+export PYTHONDONTWRITEBYTECODE=1
 exec python3 "$here/findings_rules.py" "$1" "$3" "$4"
