@@ -65,7 +65,7 @@ std::string contents(const std::string& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A whole run of 60 packs, each with a dead sensor, written to
+// A whole run of 60 packs, each with silent sensors, one dead, written to
 // outputFile(). With `failing`, the first allocation after the connection
 // has closed fails: the summary is printed by then, and the digest or the
 // document is what comes next. Ends the process with the status that
@@ -98,7 +98,8 @@ class FailureAsTheRunEnds : public ::testing::TestWithParam<EndCase> {};
 
 // The reason is told once, by the run itself, as the last line on stderr,
 // and the run ends as a failure. A text report keeps every line printed
-// before the digest failed; a document is never written in part.
+// before the digest failed, and no line is cut; a document is never
+// written in part.
 TEST_P(FailureAsTheRunEnds, IsToldOnceAndLeavesNoCutOutput)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -111,13 +112,20 @@ TEST_P(FailureAsTheRunEnds, IsToldOnceAndLeavesNoCutOutput)
         return;
     }
     // The same run without the digest: all that came before it.
-    const EndCase withoutDigest{c.name, c.format, false};
+    const EndCase withoutDigest{"TextAlone", c.format, false};
     EXPECT_EXIT(runFailingAsItEnds(withoutDigest, false), ::testing::ExitedWithCode(0),
                 "^the run ended by itself\n$");
     const std::string report = contents(outputFile(withoutDigest, false));
     // Down to the percentages table, the summary's last, which the digest follows.
     EXPECT_NE(report.find("100.0%"), std::string::npos) << report;
-    EXPECT_EQ(written, report);
+    // And with the digest whole: the failed run kept the report and what
+    // of the digest came before the failure, in whole lines.
+    EXPECT_EXIT(runFailingAsItEnds(c, false), ::testing::ExitedWithCode(0),
+                "^the run ended by itself\n$");
+    const std::string whole = contents(outputFile(c, false));
+    EXPECT_TRUE(written.starts_with(report)) << written;
+    EXPECT_TRUE(whole.starts_with(written) && written.ends_with('\n')) << written;
+    EXPECT_LT(written.size(), whole.size()) << written;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, FailureAsTheRunEnds,

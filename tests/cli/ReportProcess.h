@@ -13,15 +13,19 @@
 
 namespace quarnel::testing {
 
-// Every pack of the event log with one game of 31 hits, all on one zone:
-// each pack has silent sensors.
+// Every pack of the event log with one game of 31 hits, on the front and
+// the back, pack 0's all on the front: each pack has silent sensors, and
+// pack 0's back, silent where the others' take nearly half the hits, is
+// dead from dead-after 1 on.
 inline void addOneSidedGames(MemoryDriver& memory)
 {
     for (int pack = 0; pack < packCount; ++pack) {
         Table& table = memory.results[packEventsSql(pack)];
         table.columns = {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};
-        for (int hit = 0; hit < 31; ++hit)
-            table.rows.push_back({"1", std::to_string(pack), "15", "2026-10-01 14:40:05", "P"});
+        for (int hit = 0; hit < 31; ++hit) {
+            const char* zone = pack > 0 && hit % 2 == 1 ? "20" : "15";
+            table.rows.push_back({"1", std::to_string(pack), zone, "2026-10-01 14:40:05", "P"});
+        }
     }
 }
 

@@ -294,9 +294,9 @@ void PrintTo(const LateSignal& c, std::ostream* out)
     *out << c.name;
 }
 
-// A whole run of 60 packs, each with a silent sensor, whose JSON document
-// (one block of lines, written once the run is over) meets a pipe that
-// holds only part of it. As soon as its first bytes come through, `sent`
+// A whole run of 60 packs, each with a silent sensor, one dead, whose JSON
+// document (one block of lines, written once the run is over) meets a pipe
+// that holds only part of it. As soon as its first bytes come through, `sent`
 // arrive (each after the one before was taken), then the pipe is read to
 // its end; the document goes to stderr, behind the status lines.
 [[noreturn]] void runEndingInAFullPipe(const LateSignal& c)

@@ -47,46 +47,9 @@ for dialect in 1 3; do
     conf "fb$dialect-copy" HitTableSettings "$work/copy-dialect$dialect.fdb" SYSDBA "$firebird_test_password" >/dev/null
 done
 
-py() { PYTHONPATH=$work python3 - "$work" "$@"; }
-
-# The weak rule written again from its definition, to check the program's.
-cat >"$work/weakrule.py" <<'PY'
-import math, statistics
-
-def lower_tail(k, n, p):
-    """P(X <= k) for X ~ Binomial(n, p), summed in logarithms."""
-    if k >= n:
-        return 1.0
-    if p >= 1:
-        return 0.0
-    logs = [math.lgamma(n + 1) - math.lgamma(i + 1) - math.lgamma(n - i + 1)
-            + i * math.log(p) + (n - i) * math.log1p(-p) for i in range(k + 1)]
-    top = max(logs)
-    return math.exp(top) * sum(math.exp(x - top) for x in logs)
-
-def check_weak(doc, columns):
-    """Asserts share, peer_share and weak of every sensor; returns the weak ones."""
-    compared = [p for p in doc["packs"] if p["total"] > 0 and min(p["hits"]) >= 0]
-    bound = 0.001 / (len(compared) * 5)
-    weak = []
-    for p in doc["packs"]:
-        for s in p["sensors"]:
-            column = columns.index(s["zone"])
-            shares = [q["hits"][column] / q["total"] for q in compared]
-            peer = statistics.median(shares) if shares else None
-            share = p["hits"][column] / p["total"] if p in compared else None
-            assert s["share"] == share and s["peer_share"] == peer, (p["label"], s, share, peer)
-            expected = (share is not None and not s["dead"] and peer > 0
-                        and share < doc["weak_below"] / 100 * peer
-                        and lower_tail(p["hits"][column], p["total"], peer) < bound)
-            assert s["weak"] == expected, (p["label"], s)
-            if expected:
-                weak.append((p["label"], s["zone"]))
-    return weak
-
-EVENT_LOG = ["weapon", "front", "left front shoulder", "right front shoulder", "", "", "back"]
-HIT_TABLE = ["", "chest", "back", "left shoulder", "right shoulder", "laser", ""]
-PY
+# The weak rule comes from the model of the rules (findings_model.py); no
+# bytecode beside the sources.
+py() { PYTHONPATH=$here PYTHONDONTWRITEBYTECODE=1 python3 - "$work" "$@"; }
 
 # ---- Without the new options nothing changes ------------------------------
 run_report plain --settings "$sample"
@@ -106,7 +69,7 @@ check "json and csv agree with the text report and the digest" py <<'PY'
 import csv, json, re, sys
 work = sys.argv[1]
 doc = json.loads(open(f"{work}/json.out", "rb").read().decode("utf-8"))
-assert doc["version"] == 1 and doc["family"] == "event-log", doc
+assert doc["version"] == 2 and doc["family"] == "event-log", doc
 assert doc["protocol"] == "mysql" and doc["host"] == "localhost", doc
 assert doc["threshold"] == 30 and doc["dead_after"] == 2 and doc["since"] is None, doc
 assert doc["weak_below"] == 50 and list(doc).index("weak_below") == list(doc).index("dead_after") + 1
@@ -129,51 +92,54 @@ for l in text[text.index(next(l for l in text if l.startswith(" Pack"))) + 2:]:
         break
     label, numbers = l.rsplit(":", 1)
     counts[label] = [int(n) for n in numbers.split()]
+import findings_model as model
+bound = model.Peers(packs).bound
 for p in packs:
     if p["total"] > 0:
         assert counts[p["label"]] == p["hits"] + [p["total"]], (p["label"], counts[p["label"]], p["hits"])
+    # Every game of the sample has a start: each is in one week.
+    assert sum(w["games"] for w in p["weeks"]) == p["games"], p["weeks"]
+    assert [w["week"] for w in p["weeks"]] == sorted({w["week"] for w in p["weeks"]}), p["weeks"]
     for s in p["sensors"]:
         assert s["games_without_hit"] == sum(s["zone"] in g["zones"] for g in p["no_hit_games"])
-        assert s["dead"] == (s["silent_games"] >= 2)
+        chance = s["silence_chance"]
+        # The silence's chance judged at the peer share or lower.
+        assert (chance is None) == (s["silent_games"] == 0), s
+        assert chance is None or chance >= (1 - s["peer_share"]) ** s["silent_hits"] * (1 - 1e-12), s
+        assert s["dead"] == (chance is not None and s["silent_games"] >= 2 and chance < bound), s
         assert (s["silent_since"] is None) == (s["silent_games"] == 0)
 rows = list(csv.reader(open(f"{work}/csv.out", newline="", encoding="utf-8")))
-assert rows[0] == ["pack", "label", "zone", "games", "games_above_threshold", "hits",
-                   "games_without_hit", "last_hit_game", "last_hit_start", "silent_games",
-                   "silent_since", "dead", "share", "peer_share", "weak"], rows[0]
-expected = []
-for p in packs:
-    for s in p["sensors"]:
-        column = ["weapon", "front", "left front shoulder", "right front shoulder", "", "", "back"].index(s["zone"])
-        last = s["last_hit"] or {"game": "", "start": None}
-        expected.append([str(p["pack"]), p["label"], s["zone"], str(p["games"]),
-                         str(p["games_above_threshold"]), str(p["hits"][column]),
-                         str(s["games_without_hit"]), str(last["game"]), last["start"] or "",
-                         str(s["silent_games"]), s["silent_since"] or "",
-                         "true" if s["dead"] else "false", s["share"], s["peer_share"],
-                         "true" if s["weak"] else "false"])
-# Numbers as text: only their values must agree.
-for row in rows[1:]:
-    row[12:14] = [float(x) if x else None for x in row[12:14]]
-assert rows[1:] == expected, (rows[1:3], expected[:2])
-import weakrule
-weak = weakrule.check_weak(doc, weakrule.EVENT_LOG)
+assert rows[0] == model.CSV_HEADER, rows[0]
+problems = model.csv_mismatches(model.document_csv_rows(doc), rows[1:])
+assert not problems, problems[:5]
+problems, weak = model.peer_mismatches(doc)
+assert not problems, problems[:5]
 digest = open(f"{work}/digest.out", encoding="utf-8").read().splitlines()[len(text):]
-dead = sum(s["dead"] for p in packs for s in p["sensors"])
-assert digest[0] == "" and digest[1].endswith(f": {dead}"), digest[:2]
-assert len(digest) == dead + 3 + (len(weak) + 2 if weak else 0), digest
-silent = [int(re.search(r" silent in (\d+) game", l)[1]) for l in digest[2:dead + 2]]
-assert silent == sorted(silent, reverse=True), silent
-# Dead after 2 games, the sample's worn sensors are dead, none weak.
+dead = [(p["label"], s) for p in packs for s in p["sensors"] if s["dead"]]
+assert digest[0] == "" and digest[1] == "Period: all games; 120 games read.", digest[:2]
+assert digest[2] == f"Dead sensors (no hit for longer than chance allows): {len(dead)}", digest[2]
+# Worst first: the least likely silence.
+dead.sort(key=lambda d: d[1]["silence_chance"])
+for line, (label, s) in zip(digest[3:], dead):
+    assert line.startswith(f"{label} {s['zone']}: dead since game {s['silent_since']['game']} ("), line
+assert digest[3 + len(dead)].startswith("Weak sensors (") and digest[3 + len(dead)].endswith(": 0")
+assert len(digest) == 4 + len(dead), digest
+# Dead after 2 games: the sample's five sensors that died, none weak.
+assert sorted(label + " " + s["zone"] for label, s in dead) == [
+    "Blue 03 left front shoulder", "Blue 07 back", "Yellow 09 weapon", "Yellow 15 front",
+    "Yellow 18 right front shoulder"], dead
 assert not weak, weak
 PY
 
 # ---- --check ----------------------------------------------------------------
 run_report sample_weak --settings "$sample" --format json --dead-after 999999
-check "the sample's worn sensors: dead after 2 games, weak when never dead" py <<'PY'
-import json, sys, weakrule
+check "the sample's worn sensors: dead after 2 games, weak when never dead but once hit" py <<'PY'
+import json, sys, findings_model as model
 doc = json.load(open(f"{sys.argv[1]}/sample_weak.out", encoding="utf-8"))
-weak = weakrule.check_weak(doc, weakrule.EVENT_LOG)
-assert weak == [("Blue 03", "left front shoulder"), ("Blue 07", "back"), ("Yellow 15", "front")], weak
+problems, weak = model.peer_mismatches(doc)
+assert not problems, problems[:5]
+# Blue 03's left front shoulder, never hit, is not weak.
+assert weak == [("Blue 07", "back"), ("Yellow 15", "front")], weak
 PY
 run_report check_dead --settings "$sample" --check --dead-after 1 --format json
 check "--check: 3 with a dead sensor" test "$(status_of check_dead)" -eq 3
@@ -214,10 +180,14 @@ p = doc["packs"][0]
 assert p["games"] == 4 and p["games_above_threshold"] == 4, p
 assert [g["start"] for g in p["no_hit_games"]] == [
     "2026-10-01T10:00:00", None, "2026-10-02T00:00:00", "2026-10-02T12:00:00"], p
+# Game 2 has no start: in no week.
+assert p["weeks"] == [{"week": "2026-09-28", "games": 3, "total": 6, "hits": [0, 6, 0, 0, 0, 0, 0]}], p
+# Only one pack hits a weapon: the zone's peer share is 0, and no silence there is dead.
 weapon = p["sensors"][0]
 assert weapon == {"zone": "weapon", "games_without_hit": 4, "last_hit": None, "silent_games": 4,
-                  "silent_since": "2026-10-01T10:00:00", "dead": True, "share": 0,
-                  "peer_share": 0, "weak": False}, weapon
+                  "silent_since": {"game": 1, "start": "2026-10-01T10:00:00"}, "dead": False,
+                  "share": 0, "peer_share": 0, "weak": False, "silent_hits": 8,
+                  "silence_chance": 1, "faded": None}, weapon
 weapon3 = doc["packs"][3]["sensors"][0]
 assert weapon3["last_hit"] == {"game": 4, "start": "2026-10-02T12:00:00"}, weapon3
 assert weapon3["silent_games"] == 0 and weapon3["dead"] is False, weapon3
@@ -307,8 +277,9 @@ done
 
 # ---- Weak sensors: a fixture per family, --check 0/3/4, --weak-below ------------
 # Six packs, twenty games of 40 hits, 8 on each tested zone, except: Red 03's
-# front takes 2 a game (weak); Red 05's weapon 2 a game, none in the last 3
-# games (weak, and dead from --dead-after 3 on).
+# front takes 2 a game (weak); Red 05's weapon 2 a game, none in the last 8
+# games (weak, and dead up to --dead-after 8: such a silence is far beyond
+# chance at its own share of 5 % before; silent when neither).
 mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -p"$mariadb_test_password" <<'SQL'
 DROP DATABASE IF EXISTS qt_findings_weak;
 CREATE DATABASE qt_findings_weak;
@@ -320,26 +291,27 @@ INSERT INTO vx_packs SELECT seq, CONCAT('Red 0', seq + 1) FROM seq_0_to_5;
 INSERT INTO vx_game_stats SELECT seq, '2026-10-01 10:00:00' + INTERVAL seq HOUR FROM seq_1_to_20;
 INSERT INTO vx_player_event_log
     SELECT g.seq, p.seq,
-           ELT(1 + k.seq MOD 5, IF(p.seq = 4 AND (k.seq > 10 OR g.seq > 17), 19, 14),
+           ELT(1 + k.seq MOD 5, IF(p.seq = 4 AND (k.seq > 10 OR g.seq > 12), 19, 14),
                IF(p.seq = 2 AND k.seq > 10, 18, 15), 16, 17, 20)
     FROM seq_1_to_20 g, seq_0_to_5 p, seq_1_to_40 k;
 SQL
 weak=$(conf weak EventLogSettings qt_findings_weak root "$mariadb_test_password")
-printf '[Findings]\nWeakBelow=1\n' | cat "$weak" - >"$work/weak-settings.conf"
+printf '[Findings]\nWeakBelow=1\nDeadAfter=9\n' | cat "$weak" - >"$work/weak-settings.conf"
 conf fb-weak HitTableSettings "$firebird/db/weak-hits.fdb" SYSDBA "$firebird_test_password" >/dev/null
 fb_weak=(--protocol firebird-2.0 --host "$fb_host" --settings "$work/fb-weak.conf")
-# name | --check's status | the weak sensors (label/zone;...) | the dead ones | arguments
+# name | --check's status | the weak sensors (label zone;...) | the dead ones | the
+# silent ones | arguments
 weakCases=(
-    "weak|4|Red 03/front;Red 05/weapon||--settings $weak"
-    "weak_dead|3|Red 03/front|Red 05/weapon|--settings $weak --dead-after 3"
-    "weak_below|0|||--settings $weak --weak-below 1"
-    "weak_settings|0|||--settings $work/weak-settings.conf"
-    "weak_wins|4|Red 03/front;Red 05/weapon||--settings $work/weak-settings.conf --weak-below=50"
-    "fb_weak|4|Yel  1/chest;Red  2/laser||${fb_weak[*]}"
-    "fb_weak_dead|3|Yel  1/chest|Red  2/laser|${fb_weak[*]} --dead-after 4"
+    "weak|4|Red 03 front;Red 05 weapon|||--settings $weak --dead-after 9"
+    "weak_dead|3|Red 03 front|Red 05 weapon||--settings $weak"
+    "weak_below|0|||Red 05 weapon|--settings $weak --dead-after 9 --weak-below 1"
+    "weak_settings|0|||Red 05 weapon|--settings $work/weak-settings.conf"
+    "weak_wins|4|Red 03 front;Red 05 weapon|||--settings $work/weak-settings.conf --weak-below=50"
+    "fb_weak|4|Yel  1 chest||Red  2 laser|${fb_weak[*]}"
+    "fb_weak_dead|3|Yel  1 chest|Red  2 laser||${fb_weak[*]} --dead-after 4"
 )
 for case in "${weakCases[@]}"; do
-    IFS='|' read -r name status weak_ones dead_ones arguments <<<"$case"
+    IFS='|' read -r name status weak_ones dead_ones silent_ones arguments <<<"$case"
     # shellcheck disable=SC2086
     {
         run_report "$name" $arguments --check --format json
@@ -349,16 +321,19 @@ for case in "${weakCases[@]}"; do
     for output in "$name" "$name-csv" "$name-digest"; do
         check "$output: --check gives $status" test "$(status_of "$output")" -eq "$status"
     done
-    check "$name: the weak and dead sensors, in JSON, CSV and the digest" \
-        py "$name" "$weak_ones" "$dead_ones" <<'PY'
-import csv, json, re, sys, weakrule
-work, name, weak_ones, dead_ones = sys.argv[1:]
+    check "$name: the weak, dead and silent sensors, in JSON, CSV and the digest" \
+        py "$name" "$weak_ones" "$dead_ones" "$silent_ones" <<'PY'
+import csv, json, re, sys, findings_model as model
+work, name, weak_ones, dead_ones, silent_ones = sys.argv[1:]
 doc = json.load(open(f"{work}/{name}.out", encoding="utf-8"))
-columns = weakrule.EVENT_LOG if doc["family"] == "event-log" else weakrule.HIT_TABLE
-weak = weakrule.check_weak(doc, columns)
-assert sorted(weak) == sorted(tuple(w.split("/")) for w in weak_ones.split(";") if w), weak
-dead = [(p["label"], s["zone"]) for p in doc["packs"] for s in p["sensors"] if s["dead"]]
-assert sorted(dead) == sorted(tuple(d.split("/")) for d in dead_ones.split(";") if d), dead
+problems, _ = model.peer_mismatches(doc)
+assert not problems, problems[:5]
+named = lambda test: sorted(f"{p['label']} {s['zone']}" for p in doc["packs"] for s in p["sensors"]
+                            if test(s))
+listed = lambda names: sorted(n for n in names.split(";") if n)
+weak, dead = named(lambda s: s["weak"]), named(lambda s: s["dead"])
+assert weak == listed(weak_ones) and dead == listed(dead_ones), (weak, dead)
+assert all(s["faded"] is None for p in doc["packs"] for s in p["sensors"]), doc
 rows = list(csv.DictReader(open(f"{work}/{name}-csv.out", newline="", encoding="utf-8")))
 sensors = [(p, s) for p in doc["packs"] for s in p["sensors"]]
 assert len(rows) == len(sensors)
@@ -366,35 +341,39 @@ for row, (p, s) in zip(rows, sensors):
     assert float(row["share"]) == s["share"] and float(row["peer_share"]) == s["peer_share"], row
     assert row["weak"] == ("true" if s["weak"] else "false"), row
 digest = open(f"{work}/{name}-digest.out", encoding="utf-8").read().splitlines()
-if weak:
-    at = next(i for i, l in enumerate(digest) if l.startswith("Weak sensors (below "))
-    assert digest[at].endswith(f"% of the zone's median share over the packs, beyond chance): {len(weak)}")
-    lines = digest[at + 1:at + 1 + len(weak)]
-    # Worst first: the share against the peers', as the lines give them.
-    named, ratios = [], []
-    for l in lines:
-        m = re.fullmatch(r"(.*): (.*) (\d+\.\d)% of the pack's hits, the packs' median "
-                         r"(\d+\.\d)% \((\d+) of (\d+) hits\)\.", l)
-        assert m, l
-        named.append((m[1], m[2]))
-        ratios.append(float(m[3]) / float(m[4]))
-    assert sorted(named) == sorted(weak) and ratios == sorted(ratios), lines
-    others = sum(not s["dead"] and not s["weak"] for _, s in sensors)
-    assert digest[at + 1 + len(weak)] == f"No other sensor is weak ({others} sensors).", digest
-    assert digest[at + 1 + len(weak)].startswith("No other sensor is weak ("), digest[at:]
-else:
-    assert not any(l.startswith("Weak sensors") for l in digest), digest[-3:]
+at = next(i for i, l in enumerate(digest) if l.startswith("Weak sensors ("))
+assert digest[at] == ("Weak sensors (far below the same zone on the other packs, or below their "
+                      f"own past): {len(weak)}"), digest[at]
+# Worst first: the share against the peers', as the lines give them.
+names, ratios = [], []
+for l in digest[at + 1:at + 1 + len(weak)]:
+    m = re.fullmatch(r"(.*): weak: (\d+\.\d) % of the pack's hits, the packs' median "
+                     r"(\d+\.\d) % \((\d+) of (\d+) hits\)\.", l)
+    assert m, l
+    names.append(m[1])
+    ratios.append(float(m[2]) / float(m[3]))
+assert sorted(names) == weak and ratios == sorted(ratios), digest[at:]
+rest = digest[at + 1 + len(weak):]
+silent = listed(silent_ones)
+assert rest == ([] if not silent else [
+    f"Silent sensors (no hit for longer than usual, not yet dead): {len(silent)}: {', '.join(silent)}."]), rest
 PY
 done
 check "weak: the digest's line, worst first, in the pack's words" grep -qxF \
-    "Red 05: weapon 4.3% of the pack's hits, the packs' median 20.0% (34 of 800 hits)." \
+    "Red 05 weapon: weak: 3.0 % of the pack's hits, the packs' median 20.0 % (24 of 800 hits)." \
     "$work/weak-digest.out"
 check "weak: Red 05's weapon comes before Red 03's front" test \
-    "$(grep "% of the pack's hits, " "$work/weak-digest.out" | cut -d: -f1 | tr '\n' ' ')" = \
-    "Red 05 Red 03 "
+    "$(grep ": weak: " "$work/weak-digest.out" | cut -d: -f1 | tr '\n' ';')" = \
+    "Red 05 weapon;Red 03 front;"
+check "weak_dead: dead since its first silent game, at its own share before" grep -qxF \
+    "Red 05 weapon: dead since game 13 (2026-10-01 23:00): no hit in its last 8 games, which took 320 hits on the pack; it took 5.0 % of the pack's hits before." \
+    "$work/weak_dead-digest.out"
 LC_ALL=de_DE.UTF-8 run_report weak_de --settings "$weak" --digest
-check "weak: percentages in the user's LC_NUMERIC" grep -qF \
-    "Red 03: front 5,0% of the pack's hits, the packs' median 20,0% (40 of 800 hits)." \
+check "weak: percentages in the user's LC_NUMERIC, dates ISO 8601 whatever the locale" grep -qxF \
+    "Red 03 front: weak: 5,0 % of the pack's hits, the packs' median 20,0 % (40 of 800 hits)." \
+    "$work/weak_de.out"
+check "dead: dates ISO 8601 whatever the locale" grep -qxF \
+    "Red 05 weapon: dead since game 13 (2026-10-01 23:00): no hit in its last 8 games, which took 320 hits on the pack; it took 5,0 % of the pack's hits before." \
     "$work/weak_de.out"
 for bad in 0 100 50.5 ""; do
     run_report weak_bad --settings "$weak" --weak-below "$bad"

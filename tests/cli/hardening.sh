@@ -229,7 +229,7 @@ for signals in TERM INT,INT; do
     end_frozen_run
     check "--digest, ended at once by $signals: whole lines and the summary" whole_lines_and_summary "$out"
     check "--digest, ended at once by $signals: the digest follows the summary" \
-        grep -q '^Dead sensors (silent in 5 games above the threshold in a row or more): ' "$out"
+        grep -q '^Dead sensors (no hit for longer than chance allows): ' "$out"
 done
 
 # While connecting nothing has been read: a second Ctrl-C, SIGTERM or

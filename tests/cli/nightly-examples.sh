@@ -31,9 +31,9 @@ manual=$source_dir/docs/man/quarnel-report.1.in
 
 # ---- The databases ----------------------------------------------------------------
 sql() { mariadb --no-defaults --socket="$MYSQL_UNIX_PORT" -uroot -p"$mariadb_test_password" "$@"; }
-# Blue 01 (pack 1) never registers a hit on its back in the dead database,
-# and 2 of its 8 a game in the weak one (the rest on the right back
-# shoulder, never tested).
+# Nine packs; Blue 01 (pack 1) never registers a hit on its back in the dead
+# database, and 2 of its 8 a game in the weak one (the rest on the right back
+# shoulder, never tested): far below the eight others, beyond chance.
 for kind in dead weak clean; do
     back_type=20
     case $kind in
@@ -47,14 +47,16 @@ USE qt_nightly_$kind;
 CREATE TABLE vx_packs (Pack_ID INT PRIMARY KEY, Description VARCHAR(40));
 CREATE TABLE vx_game_stats (Game_ID INT PRIMARY KEY, Start_Time DATETIME);
 CREATE TABLE vx_player_event_log (Game_ID INT, Player_ID INT, Event_Type INT, KEY (Player_ID));
-INSERT INTO vx_packs VALUES (0, 'Red 01'), (1, 'Blue 01'), (2, 'Yellow 01');
+INSERT INTO vx_packs
+    SELECT seq, CONCAT(ELT(1 + seq MOD 3, 'Red', 'Blue', 'Yellow'), ' 0', seq DIV 3 + 1)
+    FROM seq_0_to_8;
 INSERT INTO vx_game_stats
     SELECT seq, CURRENT_DATE - INTERVAL 1 DAY + INTERVAL 14 HOUR + INTERVAL seq * 40 MINUTE
     FROM seq_1_to_6;
 -- 40 hits per pack and game, 8 on each tested zone.
 INSERT INTO vx_player_event_log
     SELECT g.seq, p.seq, ELT(1 + k.seq MOD 5, 14, 15, 16, 17, IF(p.seq = 1, $back_type, 20))
-    FROM seq_1_to_6 g, seq_0_to_2 p, seq_1_to_40 k;
+    FROM seq_1_to_6 g, seq_0_to_8 p, seq_1_to_40 k;
 SQL
 done
 
@@ -95,20 +97,23 @@ cron_command=${cron_command//\\%/%}
 for kind in dead weak clean down; do
     example "$kind" sh -c "$cron_command" >"$work/cron-$kind.mail" 2>&1 || true
 done
-check "cron, dead sensor: mails the digest alone" python3 - "$work/cron-dead.mail" <<'PY'
+# The first day that --days 7 reads, as the digest names it.
+first_day=$(date -d '7 days ago' +%F)
+check "cron, dead sensor: mails the digest alone" python3 - "$work/cron-dead.mail" "$first_day" <<'PY'
 import sys
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
-assert lines[0].startswith("Dead sensors (silent in 5 games"), lines
-assert any(l.startswith("Blue 01: back silent in 6 games since ") for l in lines), lines
-assert not any("hits on the whole pack" in l for l in lines), lines
+assert lines == [
+    "Dead sensors (no hit for longer than chance allows): 1",
+    f"Blue 01 back: dead: no hit since {sys.argv[2]}, in its 6 games, which took 240 hits on the "
+    "pack; the zone takes 20.0 % of a pack's hits.",
+    "Weak sensors (far below the same zone on the other packs, or below their own past): 0"], lines
 PY
 check "cron, weak sensor: mails the weak sensors alone" python3 - "$work/cron-weak.mail" <<'PY'
 import sys
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
-assert lines[0].startswith("Weak sensors (below 50% of the zone's median share"), lines
-assert lines[1].startswith("Blue 01: back 5.0% of the pack's hits, the packs' median 20.0% ("), lines
-assert lines[2] == "No other sensor is weak (14 sensors).", lines
-assert len(lines) == 3, lines
+assert lines == [
+    "Weak sensors (far below the same zone on the other packs, or below their own past): 1",
+    "Blue 01 back: weak: 5.0 % of the pack's hits, the packs' median 20.0 % (12 of 240 hits)."], lines
 PY
 check "cron, clean database: mails nothing" test ! -s "$work/cron-clean.mail"
 check "cron, server down: mails the status and the reason" python3 - "$work/cron-down.mail" <<'PY'
@@ -138,15 +143,16 @@ check "manual's script, dead sensor: mails the digest" python3 - "$work/mail-dea
 import sys
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
 assert lines[0] == "Subject: Dead sensors", lines
-assert lines[1].startswith("Dead sensors (silent in 5 games"), lines
+assert lines[1] == "Dead sensors (no hit for longer than chance allows): 1", lines
+assert lines[2].startswith("Blue 01 back: dead: no hit since "), lines
 assert not any("hits on the whole pack" in l for l in lines), lines
 PY
 check "manual's script, weak sensor: mails the weak sensors" python3 - "$work/mail-weak" <<'PY'
 import sys
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
 assert lines[0] == "Subject: Weak sensors", lines
-assert lines[1].startswith("Weak sensors (below 50%"), lines
-assert lines[2].startswith("Blue 01: back "), lines
+assert lines[1].startswith("Weak sensors (far below the same zone "), lines
+assert lines[2].startswith("Blue 01 back: weak: "), lines
 PY
 check "manual's script, clean database: mails nothing" test ! -e "$work/mail-clean"
 check "manual's script, server down: mails the failure" python3 - "$work/mail-down" <<'PY'

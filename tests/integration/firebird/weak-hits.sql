@@ -1,6 +1,7 @@
-/* Five packs, four games: Yel 1's chest takes 5 hits a game where every
-   other pack's takes 50 (weak, not dead); Red 2's laser none at all (weak
-   after 4 silent games, dead from --dead-after 4 on). */
+/* Nine packs, four games: Yel 1's chest takes 5 hits a game where every
+   other pack's takes 50 (weak, not dead: far below the rest of nine); Red 2's
+   laser none at all (never hit, so never weak: silent after 4 games, dead
+   from --dead-after 4 on). */
 CREATE TABLE W5Games (Game_ID INTEGER NOT NULL, Start_Time TIMESTAMP);
 CREATE TABLE W5Hits (Game_ID INTEGER NOT NULL, HitOn_ID INTEGER NOT NULL, Location_1 INTEGER,
     Location_2 INTEGER, Location_3 INTEGER, Location_4 INTEGER, Location_5 INTEGER);
@@ -13,19 +14,35 @@ INSERT INTO W5Hits VALUES (1, 1, 50, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (1, 2, 5, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (1, 3, 50, 50, 50, 50, 0);
 INSERT INTO W5Hits VALUES (1, 4, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (1, 5, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (1, 6, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (1, 7, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (1, 8, 50, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (2, 0, 50, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (2, 1, 50, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (2, 2, 5, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (2, 3, 50, 50, 50, 50, 0);
 INSERT INTO W5Hits VALUES (2, 4, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (2, 5, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (2, 6, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (2, 7, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (2, 8, 50, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (3, 0, 50, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (3, 1, 50, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (3, 2, 5, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (3, 3, 50, 50, 50, 50, 0);
 INSERT INTO W5Hits VALUES (3, 4, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (3, 5, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (3, 6, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (3, 7, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (3, 8, 50, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (4, 0, 50, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (4, 1, 50, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (4, 2, 5, 50, 50, 50, 50);
 INSERT INTO W5Hits VALUES (4, 3, 50, 50, 50, 50, 0);
 INSERT INTO W5Hits VALUES (4, 4, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (4, 5, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (4, 6, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (4, 7, 50, 50, 50, 50, 50);
+INSERT INTO W5Hits VALUES (4, 8, 50, 50, 50, 50, 50);
 COMMIT;
