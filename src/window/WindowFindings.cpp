@@ -54,17 +54,14 @@ void WindowFindings::runStarting(std::string host, std::string protocol, std::in
 RunView& WindowFindings::view(RunView& windowView)
 {
     // The map follows the pane: both are fed at the run's event points.
-    transcript_ = std::make_unique<ReportTranscript>(windowView, findings_.run.family,
-                                                     [this] { publish(); });
+    const auto snapshot = [this] {
+        return FindingsSnapshot{findings_.withoutNoHitGames(), transcript_->packStarts()};
+    };
+    transcript_ = std::make_unique<ReportTranscript>(
+        windowView, findings_.run.family, [this, snapshot] { handOver_.offer(snapshot); },
+        [this, snapshot] { handOver_.settle(snapshot); });
     handOver_.restart();
     return *transcript_;
-}
-
-void WindowFindings::publish()
-{
-    handOver_.offer([this] {
-        return FindingsSnapshot{findings_.withoutNoHitGames(), transcript_->packStarts()};
-    });
 }
 
 void WindowFindings::showSnapshot(FindingsSnapshot& snapshot)
@@ -93,6 +90,8 @@ void WindowFindings::runEnded(const RunOutcome& outcome, bool endedNow)
     if (endedNow && !facts.complete)
         facts.error = outcome.packInProgress >= 0 ? endedNowText : connectEndedText;
     hasReport_ = true;
+    // What the run thread handed over last is older than what follows.
+    handOver_.discard();
     // The run thread is done with the transcript.
     if (lines_)
         lines_->setPackStarts(transcript_ ? transcript_->packStarts() : std::vector<PackStart>());

@@ -73,8 +73,6 @@ public slots:
     void showPackLines(int packId);
 
 private:
-    // Run thread, at the run's event points: the findings so far to the map.
-    void publish();
     void showSnapshot(FindingsSnapshot& snapshot);
     // The last run's report in `format`: the document Save writes.
     std::string reportDocument(OutputFormat format) const;
