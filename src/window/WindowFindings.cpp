@@ -35,6 +35,7 @@ void WindowFindings::attach(QWidget& form, QWidget& topPanel, QPlainTextEdit& pa
     topPanel_ = &topPanel;
     lines_.emplace(pane);
     map_ = new SensorMap(locale_, &form);
+    map_->clear(findings_.run);
     connect(map_, &SensorMap::packActivated, this, &WindowFindings::showPackLines);
 }
 
@@ -120,9 +121,9 @@ void WindowFindings::showMap()
         return;
     // Placed afresh at each opening: the main window may have moved.
     if (!map_->isVisible() && form_ && topPanel_) {
-        // Beside the window rather than over it, with its labels cut short
-        // if need be.
-        placeBeside(*map_, map_->sizeHint(), map_->sizeForRows(8, true), *form_, *topPanel_);
+        // Beside the window rather than over it, but never so narrow that
+        // its headers are cut.
+        placeBeside(*map_, map_->sizeHint(), map_->sizeForRows(8), *form_, *topPanel_);
     }
     map_->show();
     map_->raise();

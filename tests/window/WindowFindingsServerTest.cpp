@@ -47,14 +47,28 @@ private:
 
     static SensorState stateOf(const QJsonObject& pack, const QJsonObject& sensor)
     {
+        if (pack["total"].toInteger() <= 0)
+            return SensorState::noGames;
         if (sensor["dead"].toBool())
             return SensorState::dead;
         if (sensor["weak"].toBool())
             return SensorState::weak;
-        if (sensor["silent_games"].toInt() > 0)
+        // An unusual silence for this one sensor, not yet dead.
+        if (!sensor["silence_chance"].isNull() && sensor["silence_chance"].toDouble() < 0.001)
             return SensorState::silent;
-        return pack["games_above_threshold"].toInt() > 0 ? SensorState::fine
-                                                          : SensorState::noGames;
+        return SensorState::fine;
+    }
+
+    // The number a cell shows after its mark, as the document has it: the
+    // day a faded sensor fell, the share of a weak one (its digits as the
+    // locale writes them), or the games since the last hit.
+    static QString numberOf(SensorState state, const QJsonObject& sensor)
+    {
+        if (state != SensorState::weak)
+            return QString::number(sensor["silent_games"].toInt());
+        if (sensor["faded"].isObject())
+            return sensor["faded"].toObject()["since"].toString();
+        return QLocale().toString(sensor["share"].toDouble() * 100, 'f', 1) + " %";
     }
 
 private slots:
@@ -135,8 +149,8 @@ private slots:
                 ++states[state];
                 ++sensorCount;
                 const QModelIndex cell = model.index(row, column + 1);
-                QCOMPARE(cell.data().toString(), SensorMapModel::stateMark(state) + " " +
-                                                     QString::number(sensor["silent_games"].toInt()));
+                QCOMPARE(cell.data().toString(),
+                         SensorMapModel::stateMark(state) + " " + numberOf(state, sensor));
                 QVERIFY(cell.data(Qt::ToolTipRole).toString().startsWith(
                     pack["label"].toString() + ", " + sensor["zone"].toString() + ": "));
             }
