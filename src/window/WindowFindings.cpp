@@ -9,6 +9,7 @@
 #include "SaveReport.h"
 #include "SensorMap.h"
 #include "WindowPlacement.h"
+#include "report/FindingsDigest.h"
 #include "run/EndedAtOnce.h"
 #include "run/RunDriver.h"
 #include "run/RunOutcome.h"
@@ -102,9 +103,17 @@ void WindowFindings::runEnded(const RunOutcome& outcome, bool endedNow)
 
 std::string WindowFindings::reportDocument(OutputFormat format) const
 {
-    if (format == OutputFormat::text)
-        return transcript_ ? transcript_->text() : std::string();
-    return findingsDocument(format, findings_);
+    if (format != OutputFormat::text)
+        return findingsDocument(format, findings_);
+    if (!transcript_ || transcript_->text().empty())
+        return {};
+    // The report's lines, then the digest as quarnel-report --digest prints
+    // it after them.
+    TextLines document;
+    document.text = transcript_->text();
+    if (findings_.scansEnded())
+        appendDigest(findings_, locale_, document);
+    return std::move(document.text);
 }
 
 void WindowFindings::saveClicked()

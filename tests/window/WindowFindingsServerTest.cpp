@@ -2,13 +2,15 @@
 // the MariaDB test server's event log (QUARNEL_TEST_SERVER_DIR), or the
 // sample hit table through the embedded Firebird engine
 // (QUARNEL_TEST_HIT_TABLE). What Save writes as text, JSON and CSV is byte
-// for byte what quarnel-report prints with --format for the same run, and
-// every cell of the map says what that JSON says of its sensor.
+// for byte what quarnel-report prints with --digest or --format for the
+// same run, and every cell of the map says what that JSON says of its
+// sensor.
 
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -35,11 +37,14 @@ private:
 
     QByteArray headlessReport(int threshold, const QString& format) const
     {
+        QStringList arguments = {"--protocol", protocol_, "--host", "localhost", "--threshold",
+                                 QString::number(threshold), "--settings", settingsFile_,
+                                 "--format", format};
+        // A text report saved holds the digest.
+        if (format == QLatin1String("text"))
+            arguments << "--digest";
         QProcess report;
-        report.start(QStringLiteral(QUARNEL_REPORT_BINARY),
-                     {"--protocol", protocol_, "--host", "localhost", "--threshold",
-                      QString::number(threshold), "--settings", settingsFile_, "--format",
-                      format});
+        report.start(QStringLiteral(QUARNEL_REPORT_BINARY), arguments);
         if (!report.waitForFinished(-1) || report.exitCode() != 0)
             qFatal("quarnel-report failed: %s", report.readAllStandardError().constData());
         return report.readAllStandardOutput();
@@ -120,8 +125,9 @@ private slots:
             QVERIFY2(document, format);
             QCOMPARE(*document, headlessReport(threshold, format));
             if (format == QLatin1String("text"))
-                QCOMPARE(QString::fromUtf8(*document),
-                         control<QPlainTextEdit>(form, "outputPane").toPlainText());
+                QVERIFY(QString::fromUtf8(*document).startsWith(
+                    control<QPlainTextEdit>(form, "outputPane").toPlainText() +
+                    "\nPeriod: all games; "));
         }
 
         QFile json(saved.filePath("run.json"));

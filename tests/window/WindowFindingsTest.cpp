@@ -309,7 +309,15 @@ private slots:
             save(form, filter, dir.filePath(name), dir.filePath(savedAs));
         QVERIFY(saved);
         if (format == "text") {
-            QCOMPARE(QString::fromUtf8(*saved), control<QPlainTextEdit>(form, "outputPane").toPlainText());
+            // The report's lines as the pane shows them, then the digest.
+            const QString pane = control<QPlainTextEdit>(form, "outputPane").toPlainText();
+            const QString text = QString::fromUtf8(*saved);
+            QVERIFY(text.startsWith(pane));
+            QCOMPARE(text.mid(pane.size()),
+                     QStringLiteral("\nPeriod: all games; 120 games read.\n"
+                                    "Dead sensors (no hit for longer than chance allows): 0\n"
+                                    "Weak sensors (far below the same zone on the other packs, or "
+                                    "below their own past): 0\n"));
         } else if (format == "json") {
             const QJsonObject document = QJsonDocument::fromJson(*saved).object();
             QCOMPARE(document["packs"].toArray().size(), packCount);
