@@ -149,6 +149,8 @@ void SensorChart::showSensor(const Findings& findings, const PackSensors& pack,
     time->setTickCount(std::clamp(static_cast<int>(weeks.size()), 2, 6));
     auto* percent = new QValueAxis;
     percent->setRange(0, top);
+    // Round steps: 0 %, 5 %, 10 %, … rather than fifths of the top.
+    percent->applyNiceNumbers();
     percent->setLabelFormat(QStringLiteral("%.1f %"));
     chart.addAxis(time, Qt::AlignBottom);
     chart.addAxis(percent, Qt::AlignLeft);
