@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Takes a screenshot of the window with its sensor map open after a run on
-# the demo event log, under Xvfb with a real window manager (openbox), for
-# each screen size given: docs/sensor-map-WIDTHxHEIGHT.png. Needs what
-# run-demo.sh prepares (the build and build/demo) and, for this script only,
+# Takes a screenshot of the window with its sensor map open after a run, under
+# Xvfb with a real window manager (openbox), for each screen size given:
+# docs/sensor-map-WIDTHxHEIGHT.png. The run reads the demo event log, or
+# with --worn an arena in memory whose sensors wear in every way the map
+# shows (dead, weak, faded, silent; tests/window/WornArenaProgram.cpp), with
+# the faded sensor's chart. Needs what run-demo.sh prepares (the build and
+# build/demo), with --worn the build's tests (-DBUILD_TESTING=ON), and, for
+# this script only,
 #   apt-get install xvfb openbox xdotool x11-apps x11-utils netpbm
 # Under Xvfb and openbox a capture of the whole screen shows the map's
 # client area black, though the window holds its picture (a capture of the
 # window itself shows it): each window's own capture goes over the screen's.
 set -euo pipefail
 
-usage() { echo "usage: $0 [WIDTHxHEIGHT...]  (default: 1024x600 1366x768)" >&2; exit 2; }
+usage() { echo "usage: $0 [--worn] [WIDTHxHEIGHT...]  (default: 1024x600 1366x768)" >&2; exit 2; }
+worn=0
+if [[ ${1:-} == --worn ]]; then
+    worn=1
+    shift
+fi
 [[ ${1:-} == -* ]] && usage
 root=$(dirname "$(dirname "$(realpath "$0")")")
 build=${BUILD_DIR:-$root/build}
@@ -19,10 +28,19 @@ sizes=("$@")
 for tool in Xvfb openbox xdotool xwd xwininfo xwdtopnm pnmtopng python3; do
     command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
-[[ -x $build/bin/quarnel && -d $demo/config ]] || {
-    echo "$0: build quarnel and the demo first (scripts/run-demo.sh)" >&2
-    exit 1
-}
+if [[ $worn -eq 1 ]]; then
+    program=(env "$build/tests/window/quarnel_worn_arena")
+    [[ -x ${program[1]} ]] || {
+        echo "$0: build quarnel_worn_arena first (BUILD_TESTING=ON)" >&2
+        exit 1
+    }
+else
+    program=(env XDG_CONFIG_HOME="$demo/config" "$build/bin/quarnel")
+    [[ -x $build/bin/quarnel && -d $demo/config ]] || {
+        echo "$0: build quarnel and the demo first (scripts/run-demo.sh)" >&2
+        exit 1
+    }
+fi
 
 pids=()
 cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
@@ -40,20 +58,32 @@ for size in "${sizes[@]}"; do
     openbox >/dev/null 2>&1 &
     pids+=($!)
     sleep 1
-    XDG_CONFIG_HOME=$demo/config QT_QPA_PLATFORM=xcb "$build/bin/quarnel" >/dev/null 2>&1 &
+    QT_QPA_PLATFORM=xcb "${program[@]}" >/dev/null 2>&1 &
     pids+=($!)
     window=$(xdotool search --sync --onlyvisible --name '^Quarnel$' | head -n 1)
     sleep 1
-    # The embedded event log: Alt+P reaches the protocol list, typing picks
-    # it, Enter presses Go.
-    xdotool windowactivate --sync "$window" key alt+p
-    xdotool type --delay 20 'mysqld-5'
-    xdotool key Return
+    if [[ $worn -eq 1 ]]; then
+        # Its first protocol reads the arena: Enter presses Go.
+        xdotool windowactivate --sync "$window" key Return
+    else
+        # The embedded event log: Alt+P reaches the protocol list, typing
+        # picks it, Enter presses Go.
+        xdotool windowactivate --sync "$window" key alt+p
+        xdotool type --delay 20 'mysqld-5'
+        xdotool key Return
+    fi
     sleep "${QUARNEL_SCREENSHOT_WAIT:-20}"
     xdotool windowactivate --sync "$window" key alt+m
     map=$(xdotool search --sync --onlyvisible --name '^Sensor map$' | head -n 1)
-    # A cell selected (the table has the focus): Yellow 15 front on the demo.
-    xdotool windowactivate --sync "$map" key Down Right Right
+    # A cell selected (the table has the focus), its chart beneath: the
+    # faded Yellow 15 back in the worn arena, Yellow 15 front on the demo.
+    if [[ $worn -eq 1 ]]; then
+        # shellcheck disable=SC2206  # one key a word
+        keys=(${QUARNEL_SCREENSHOT_KEYS:-Down Down Down Right Right Right Right Right})
+    else
+        keys=(Down Right Right)
+    fi
+    xdotool windowactivate --sync "$map" key "${keys[@]}"
     sleep 2
     work=$(mktemp -d)
     xwd -root -silent | xwdtopnm >"$work/screen.pnm" 2>/dev/null

@@ -23,6 +23,9 @@ esac
 packages=(
     build-essential cmake ninja-build
     qt6-base-dev libgl-dev libboost-math-dev libmariadb-dev firebird-dev
+    # The sensor map's chart; Qt Charts' CMake files need Qt OpenGL's, which
+    # its package does not bring.
+    qt6-charts-dev libqt6opengl6-dev
     # libqt6svg6 brings the plugins that draw the window's SVG icon; the
     # program starts without them, with no icon of its own.
     qt6-qpa-plugins libqt6svg6 fonts-dejavu-core

@@ -134,8 +134,8 @@ void appendWeakLine(std::string& out, const PackFindings& pack, const SensorFind
     out += '.';
 }
 
-// How far below what it should take a weak sensor is: the lower of its
-// share over its peers' and its share since over before.
+}  // namespace
+
 double weakness(const SensorFindings& sensor)
 {
     double measure = 1;
@@ -145,8 +145,6 @@ double weakness(const SensorFindings& sensor)
         measure = std::min(measure, sensor.faded->shareSince / sensor.faded->shareBefore);
     return measure;
 }
-
-}  // namespace
 
 std::string sensorDigestLine(const Findings& findings, const PackFindings& pack,
                              const SensorFindings& sensor, const UserLocale& locale)

@@ -21,4 +21,10 @@ void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& 
 std::string sensorDigestLine(const Findings& findings, const PackFindings& pack,
                              const SensorFindings& sensor, const UserLocale& locale);
 
+// How far below what it should take a weak sensor is, lower being worse: the
+// lower of its share over its peers' and its share since over before; 1 for
+// a sensor that is not weak. The digest lists weak sensors by it, and so
+// does a view that puts the worst first.
+double weakness(const SensorFindings& sensor);
+
 }  // namespace quarnel

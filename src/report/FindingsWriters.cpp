@@ -56,14 +56,7 @@ void DocumentWriter::finish(const Findings& findings)
 
 std::string findingsDocument(OutputFormat format, const Findings& findings)
 {
-    struct Text final : LineSink {
-        std::string text;
-        void appendLine(std::string_view line) override
-        {
-            text += line;
-            text += '\n';
-        }
-    } document;
+    TextLines document;
     DocumentWriter writer(format, document);
     writer.finish(findings);
     return std::move(document.text);

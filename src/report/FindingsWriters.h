@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Findings.h"
@@ -56,6 +57,18 @@ private:
     std::unique_ptr<DocumentSpool> spool_;
     std::vector<Spooled> spooled_;
     bool finished_ = false;
+};
+
+// Lines kept in one string, each ending in LF: a document or a report
+// written whole in memory.
+class TextLines final : public LineSink {
+public:
+    std::string text;
+    void appendLine(std::string_view line) override
+    {
+        text += line;
+        text += '\n';
+    }
 };
 
 // The whole document of `findings` at once; empty for text, whose document

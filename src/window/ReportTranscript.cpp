@@ -7,8 +7,12 @@
 namespace quarnel {
 
 ReportTranscript::ReportTranscript(RunView& next, gamedb::Family family,
-                                   std::function<void()> atEventPoint)
-    : ForwardingView(next), family_(family), atEventPoint_(std::move(atEventPoint))
+                                   std::function<void()> atEventPoint,
+                                   std::function<void()> atPackStart)
+    : ForwardingView(next),
+      family_(family),
+      atEventPoint_(std::move(atEventPoint)),
+      atPackStart_(std::move(atPackStart))
 {
 }
 
@@ -31,6 +35,8 @@ void ReportTranscript::packStarted(int loopIndex)
     const int packId = layoutOf(family_).packIdAt(loopIndex);
     packStarts_.push_back({packId, lines_});
     next_.packStarted(loopIndex);
+    if (atPackStart_)
+        atPackStart_();
 }
 
 }  // namespace quarnel

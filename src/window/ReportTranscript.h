@@ -30,9 +30,12 @@ struct PackStart {
 class ReportTranscript final : public ForwardingView {
 public:
     // `next` gets every call; `atEventPoint` runs after each of next's
-    // processPendingEvents. `family`: what the run reads, which says the
-    // pack id of each loop index.
-    ReportTranscript(RunView& next, gamedb::Family family, std::function<void()> atEventPoint);
+    // processPendingEvents, `atPackStart` after each of its packStarted,
+    // before the run queries the pack (and may wait on the server).
+    // `family`: what the run reads, which says the pack id of each loop
+    // index.
+    ReportTranscript(RunView& next, gamedb::Family family, std::function<void()> atEventPoint,
+                     std::function<void()> atPackStart = {});
     ReportTranscript(const ReportTranscript&) = delete;
     ReportTranscript& operator=(const ReportTranscript&) = delete;
 
@@ -50,6 +53,7 @@ public:
 private:
     const gamedb::Family family_;
     const std::function<void()> atEventPoint_;
+    const std::function<void()> atPackStart_;
     std::string text_;
     std::int64_t lines_ = 0;
     std::vector<PackStart> packStarts_;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
+#include "report/FindingsDigest.h"
+#include "report/Summary.h"
 #include "scan/RunState.h"
 
 namespace quarnel {
@@ -33,24 +36,36 @@ SensorMapModel::SensorMapModel(const UserLocale& locale, QObject* parent)
 {
 }
 
-const std::vector<LegendEntry>& SensorMapModel::legend()
+std::vector<LegendEntry> SensorMapModel::legend(std::int32_t deadAfter, std::int32_t weakBelow)
 {
-    static const std::vector<LegendEntry> entries = [] {
-        std::vector<LegendEntry> list;
-        for (const SensorState state : statesWorstFirst) {
-            QString meaning;
-            switch (state) {
-            case SensorState::dead: meaning = tr("dead: silent in dead-after games in a row"); break;
-            case SensorState::weak: meaning = tr("weak: far fewer hits than on the other packs"); break;
-            case SensorState::silent: meaning = tr("silent in its last games, not yet dead"); break;
-            case SensorState::fine: meaning = tr("fine: hit in the last game"); break;
-            case SensorState::noGames: meaning = tr("no game above the threshold"); break;
-            }
-            list.push_back({state, stateMark(state), stateColour(state), meaning});
+    std::vector<LegendEntry> entries;
+    for (const SensorState state : statesWorstFirst) {
+        QString meaning;
+        switch (state) {
+        case SensorState::dead:
+            meaning = tr("dead: no hit in %1 or more, for longer than chance allows")
+                          .arg(counted(deadAfter, "game", "games"));
+            break;
+        case SensorState::weak:
+            meaning = tr("weak: under %1 % of the zone's share on the other packs (its share "
+                         "shown), or far under its own past since a day (that day shown)")
+                          .arg(weakBelow);
+            break;
+        case SensorState::silent: meaning = tr("silent: no hit for longer than usual, not yet dead"); break;
+        case SensorState::fine: meaning = tr("fine"); break;
+        case SensorState::noGames: meaning = tr("no game with hits"); break;
         }
-        return list;
-    }();
+        entries.push_back({state, stateMark(state), stateColour(state), meaning});
+    }
     return entries;
+}
+
+QString SensorMapModel::numberMeaning()
+{
+    return tr("The number after %1, %2 and %3: the pack's games with hits since the sensor's "
+              "last hit.")
+        .arg(stateMark(SensorState::dead), stateMark(SensorState::silent),
+             stateMark(SensorState::fine));
 }
 
 QString SensorMapModel::stateMark(SensorState state)
@@ -178,7 +193,7 @@ QVariant SensorMapModel::data(const QModelIndex& index, int role) const
     const SensorFindings& sensor = sensorAt(index);
     const SensorState state = sensorState(pack, sensor);
     switch (role) {
-    case Qt::DisplayRole: return stateMark(state) + QLatin1Char(' ') + QString::number(sensor.silentGames);
+    case Qt::DisplayRole: return cellText(sensor, state);
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
         return QString::fromStdString(describeSensor(*findings_, pack, sensor, locale_));
@@ -188,6 +203,29 @@ QVariant SensorMapModel::data(const QModelIndex& index, int role) const
     case StateRole: return static_cast<int>(state);
     default: return {};
     }
+}
+
+QString SensorMapModel::cellText(const SensorFindings& sensor, SensorState state) const
+{
+    QString text = stateMark(state) + QLatin1Char(' ');
+    if (state != SensorState::weak)
+        return text + QString::number(sensor.silentGames);
+    std::string number;
+    if (sensor.faded) {
+        appendIsoDate(number, sensor.faded->since);
+    } else if (sensor.share) {
+        number = percentText(static_cast<long double>(*sensor.share) * 100.0L,
+                             locale_.decimalSeparator());
+        number += " %";
+    }
+    return text + QString::fromStdString(number);
+}
+
+QString SensorMapModel::digestLine(int row, int column) const
+{
+    const PackFindings& pack = findings_->packs()[row];
+    return QString::fromStdString(
+        sensorDigestLine(*findings_, pack, pack.sensors[column - 1], locale_));
 }
 
 QVariant SensorMapModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -240,17 +278,17 @@ SensorMapModel::Severity SensorMapModel::severity(int row, int zone) const
     const PackFindings& pack = findings_->packs()[row];
     const SensorFindings& sensor = pack.sensors[zone];
     const SensorState state = sensorState(pack, sensor);
-    Severity result{rankOf(state), 0};
+    Severity result{rankOf(state), 0, -sensor.silentGames};
     if (state == SensorState::dead || state == SensorState::silent)
-        result.measure = -sensor.silentGames;
-    else if (sensor.share && sensor.peerShare && *sensor.peerShare > 0)
-        result.measure = *sensor.share / *sensor.peerShare;
+        result.measure = sensor.silenceChance.value_or(0);
+    else if (state == SensorState::weak)
+        result.measure = weakness(sensor);
     return result;
 }
 
 SensorMapModel::Severity SensorMapModel::rowSeverity(int row) const
 {
-    Severity worst{std::numeric_limits<int>::max(), 0};
+    Severity worst{std::numeric_limits<int>::max(), 0, 0};
     for (int zone = 0; zone < static_cast<int>(findings_->packs()[row].sensors.size()); ++zone)
         worst = std::min(worst, severity(row, zone));
     return worst;

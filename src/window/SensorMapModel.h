@@ -2,8 +2,11 @@
 // run's findings (a row per pack with games, in the run's order; the pack's
 // label in column 0, then a column per tested zone), the order that puts the
 // worst sensors first, the headline that says what the map shows and how far
-// the run got, and the legend of its marks and colours. Each cell's tooltip
-// and accessible text are the sensor's numbers in words.
+// the run got, and the legend of its marks and colours with the run's
+// numbers. A cell shows its sensor's state and one number: the games since
+// its last hit, or for a weak sensor its share of the pack's hits, or the
+// day it faded. Each cell's tooltip and accessible text are the sensor's
+// numbers in words; its digest line is what a copy of it says.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -63,15 +66,26 @@ public:
     // "3 dead, 2 weak, 1 silent of 300 sensors · threshold 30 · dead after 5
     // games · run complete"; before any run, what to do.
     QString headline() const;
-    // Every state, worst first.
-    static const std::vector<LegendEntry>& legend();
+    // Every state, worst first, in the words of a run that is dead after
+    // `deadAfter` games and weak below `weakBelow` percent.
+    static std::vector<LegendEntry> legend(std::int32_t deadAfter, std::int32_t weakBelow);
+    // What the number in a cell is, for the legend.
+    static QString numberMeaning();
     static QString stateMark(SensorState state);
     static QColor stateColour(SensorState state);
 
+    // The findings shown, if any, and the pack of a row.
+    const Findings* findings() const { return findings_ ? &*findings_ : nullptr; }
+    const PackFindings& packAt(int row) const { return findings_->packs()[row]; }
+    // What the digest says of the sensor in `row` and `column` (> 0), on
+    // one line: "Blu  4 front: dead since game 219 (2026-12-16 15:20): …".
+    QString digestLine(int row, int column) const;
+
     // Whether `left` goes before `right` (source rows) in the worst-first
     // order: by the worst sensor of each row (dead, weak, silent, fine, no
-    // games), then by its silent games (most first) or for weak ones by
-    // share over the peers' share (lowest first), then the run's order.
+    // games), within a state as the digest lists them (the least likely
+    // silence first, the weak ones furthest below what they should take
+    // first), then by silent games (most first), then the run's order.
     // With `column` > 0, the same by that zone's sensor alone; column 0 is
     // the run's order.
     bool before(int leftRow, int rightRow, std::optional<int> column) const;
@@ -80,11 +94,13 @@ private:
     struct Severity {
         int rank = 0;
         double measure = 0;  // lower is worse
+        std::int32_t quiet = 0;  // minus the silent games
         auto operator<=>(const Severity&) const = default;
     };
     Severity severity(int row, int zone) const;
     Severity rowSeverity(int row) const;
     const SensorFindings& sensorAt(const QModelIndex& index) const;
+    QString cellText(const SensorFindings& sensor, SensorState state) const;
 
     const UserLocale& locale_;
     std::optional<Findings> findings_;

@@ -9,6 +9,7 @@
 #include "SaveReport.h"
 #include "SensorMap.h"
 #include "WindowPlacement.h"
+#include "report/FindingsDigest.h"
 #include "run/EndedAtOnce.h"
 #include "run/RunDriver.h"
 #include "run/RunOutcome.h"
@@ -35,6 +36,7 @@ void WindowFindings::attach(QWidget& form, QWidget& topPanel, QPlainTextEdit& pa
     topPanel_ = &topPanel;
     lines_.emplace(pane);
     map_ = new SensorMap(locale_, &form);
+    map_->clear(findings_.run);
     connect(map_, &SensorMap::packActivated, this, &WindowFindings::showPackLines);
 }
 
@@ -54,17 +56,14 @@ void WindowFindings::runStarting(std::string host, std::string protocol, std::in
 RunView& WindowFindings::view(RunView& windowView)
 {
     // The map follows the pane: both are fed at the run's event points.
-    transcript_ = std::make_unique<ReportTranscript>(windowView, findings_.run.family,
-                                                     [this] { publish(); });
+    const auto snapshot = [this] {
+        return FindingsSnapshot{findings_.withoutNoHitGames(), transcript_->packStarts()};
+    };
+    transcript_ = std::make_unique<ReportTranscript>(
+        windowView, findings_.run.family, [this, snapshot] { handOver_.offer(snapshot); },
+        [this, snapshot] { handOver_.settle(snapshot); });
     handOver_.restart();
     return *transcript_;
-}
-
-void WindowFindings::publish()
-{
-    handOver_.offer([this] {
-        return FindingsSnapshot{findings_.withoutNoHitGames(), transcript_->packStarts()};
-    });
 }
 
 void WindowFindings::showSnapshot(FindingsSnapshot& snapshot)
@@ -93,6 +92,8 @@ void WindowFindings::runEnded(const RunOutcome& outcome, bool endedNow)
     if (endedNow && !facts.complete)
         facts.error = outcome.packInProgress >= 0 ? endedNowText : connectEndedText;
     hasReport_ = true;
+    // What the run thread handed over last is older than what follows.
+    handOver_.discard();
     // The run thread is done with the transcript.
     if (lines_)
         lines_->setPackStarts(transcript_ ? transcript_->packStarts() : std::vector<PackStart>());
@@ -102,9 +103,17 @@ void WindowFindings::runEnded(const RunOutcome& outcome, bool endedNow)
 
 std::string WindowFindings::reportDocument(OutputFormat format) const
 {
-    if (format == OutputFormat::text)
-        return transcript_ ? transcript_->text() : std::string();
-    return findingsDocument(format, findings_);
+    if (format != OutputFormat::text)
+        return findingsDocument(format, findings_);
+    if (!transcript_ || transcript_->text().empty())
+        return {};
+    // The report's lines, then the digest as quarnel-report --digest prints
+    // it after them.
+    TextLines document;
+    document.text = transcript_->text();
+    if (findings_.scansEnded())
+        appendDigest(findings_, locale_, document);
+    return std::move(document.text);
 }
 
 void WindowFindings::saveClicked()
@@ -121,9 +130,9 @@ void WindowFindings::showMap()
         return;
     // Placed afresh at each opening: the main window may have moved.
     if (!map_->isVisible() && form_ && topPanel_) {
-        // Beside the window rather than over it, with its labels cut short
-        // if need be.
-        placeBeside(*map_, map_->sizeHint(), map_->sizeForRows(8, true), *form_, *topPanel_);
+        // Beside the window rather than over it, but never so narrow that
+        // its headers are cut.
+        placeBeside(*map_, map_->sizeHint(), map_->sizeForRows(8), *form_, *topPanel_);
     }
     map_->show();
     map_->raise();

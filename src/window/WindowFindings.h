@@ -1,12 +1,12 @@
 // The window's side of a run's findings: one Findings per run, filled by the
 // walk on the run thread; the sensor map, fed while the run goes on and kept
 // until the next Go; the map's jump to a pack's lines in the pane; and
-// Save…, which writes the last run's report as text, JSON or CSV, the same
-// documents as quarnel-report --format. It owns the pieces that do each
-// (ReportTranscript, FindingsHandOver, PackLineIndex, SaveReport.h) and
-// says when each runs; their buttons are the window's (MainWindow.ui), which
-// connects them to showMap and saveClicked. Not the run: the window starts
-// it and hands this its ends.
+// Save…, which writes the last run's report as text (with its digest), JSON
+// or CSV, the same documents as quarnel-report --digest or --format. It owns
+// the pieces that do each (ReportTranscript, FindingsHandOver,
+// PackLineIndex, SaveReport.h) and says when each runs; their buttons are
+// the window's (MainWindow.ui), which connects them to showMap and
+// saveClicked. Not the run: the window starts it and hands this its ends.
 #pragma once
 
 #include <QObject>
@@ -73,8 +73,6 @@ public slots:
     void showPackLines(int packId);
 
 private:
-    // Run thread, at the run's event points: the findings so far to the map.
-    void publish();
     void showSnapshot(FindingsSnapshot& snapshot);
     // The last run's report in `format`: the document Save writes.
     std::string reportDocument(OutputFormat format) const;

@@ -176,8 +176,9 @@ private slots:
     }
 
     // A complete run says so until the next Go, with its dead sensors:
-    // pack p of `deadPacks` plays 5 games of front hits only, so its four
-    // other tested zones are dead (after 5 silent games); other packs 1 game.
+    // every pack plays a game of 35 hits, 7 on each tested zone; pack p of
+    // `deadPacks` then 5 games of front hits only, so its four other tested
+    // zones are dead (5 silent games, 175 hits where they take a fifth).
     void finishedRunTellsItsDeadSensors_data()
     {
         QTest::addColumn<QList<int>>("deadPacks");
@@ -193,8 +194,12 @@ private slots:
     {
         QFETCH(QList<int>, deadPacks);
         QFETCH(QString, status);
-        auto driver =
-            makeArena([&deadPacks](int pack) { return deadPacks.contains(pack) ? 5 : 1; });
+        const auto eventType = [&deadPacks](int pack, int game, int row) {
+            constexpr int testedZones[] = {14, 15, 16, 17, 20};
+            return deadPacks.contains(pack) && game > 1 ? 15 : testedZones[row % 5];
+        };
+        auto driver = makeArena(
+            [&deadPacks](int pack) { return deadPacks.contains(pack) ? 6 : 1; }, 35, eventType);
         MainWindow form(Settings{}, loaderFor(driver));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -1,19 +1,31 @@
 // The sensor map as the operator reads it, through its model: one row per
-// pack with games, one cell per tested zone with its mark, colour, silent
-// games and words; the worst sensors first until a header is clicked; the
-// headline and the legend; a selected cell keeping its colour; Esc and
-// Ctrl+W; double-click and Enter naming the pack. And where the map opens
-// beside the main window, as geometry.
+// pack with games, one cell per tested zone with its mark, colour, number
+// and words; the worst sensors first until a header is clicked, and back;
+// the headline and the legend with the run's numbers; pack labels whole; a
+// selected cell keeping its colour; the chart of the current sensor's
+// weeks; Copy; Esc and Ctrl+W; double-click and Enter naming the pack. And
+// where the map opens beside the main window, as geometry. The findings are
+// built by the walk's calls and judged as a run's end judges them.
 
 #include <QAccessible>
+#include <QAction>
+#include <QChart>
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <array>
+#include <chrono>
 
+#include "report/FindingsDigest.h"
 #include "scan/TestedZone.h"
+#include "window/SensorChart.h"
 #include "window/SensorMap.h"
 #include "window/WindowPlacement.h"
 
@@ -22,57 +34,100 @@ namespace quarnel::testing {
 namespace {
 
 constexpr std::array<TestedZone, 2> zones = {{{0, "chest", 1}, {1, "laser", 5}}};
+// The pack's other hits, untested, are counter 2.
+constexpr std::array<int, 3> counterColumns = {1, 5, 6};
+using Counts = std::array<std::int32_t, 3>;
 
-void walk(Findings& findings, int game, std::array<std::int32_t, 2> counts, bool above = true)
-{
-    findings.gameWalked({game, {2026, 10, 1, 14, 40, 5}, false, counts, counts[0] + counts[1],
-                         above});
-}
+// A run's findings built game by game as the walk builds them, and judged
+// as the scans' end judges them.
+class Arena {
+public:
+    explicit Arena(std::int32_t deadAfter = 2)
+    {
+        findings_.run.deadAfter = deadAfter;
+        findings_.run.threshold = 30;
+    }
 
-// The weak rule's outcome, set by hand: the rule itself is the findings'.
-void markWeak(Findings& findings, int packIndex, int zone, double share, double peerShare)
-{
-    auto& packs = const_cast<std::vector<PackFindings>&>(findings.packs());
-    SensorFindings& sensor = packs[packIndex].sensors[zone];
-    sensor.share = share;
-    sensor.peerShare = peerShare;
-    sensor.weak = true;
-}
+    void pack(int id, const char* label)
+    {
+        pack_ = id;
+        game_ = 0;
+        findings_.packWalkStarted(id, label, zones, counterColumns);
+    }
+    // `count` games of `counts`, the first at `start`, each `daysApart`
+    // days after the one before.
+    void games(int count, Counts counts, DateTime start = {2026, 10, 1, 14, 40, 5},
+               int daysApart = 0)
+    {
+        using namespace std::chrono;
+        for (int i = 0; i < count; ++i) {
+            const std::int32_t total = counts[0] + counts[1] + counts[2];
+            findings_.gameWalked({++game_, start, false, counts, total, total > 30});
+            for (std::size_t counter = 0; counter < counts.size(); ++counter)
+                tally_.add(pack_, counterColumns[counter], counts[counter]);
+            const year_month_day next{calendarDay(start) + days(daysApart)};
+            start.year = static_cast<int>(next.year());
+            start.month = static_cast<int>(static_cast<unsigned>(next.month()));
+            start.day = static_cast<int>(static_cast<unsigned>(next.day()));
+        }
+    }
+    Findings end()
+    {
+        findings_.scansEnded(tally_);
+        return findings_;
+    }
 
-// Dead after 2. In the run's order:
-//   Fine   chest fine, laser fine
-//   Dead2  laser dead (2 silent)
-//   Silent laser silent once
-//   WeakA  chest weak at 0.4 of its peers
-//   Dead3  chest dead (3 silent)
-//   WeakB  laser weak at 0.1 of its peers
-//   Idle   no game above the threshold
-Findings mixedRun()
+private:
+    Findings findings_;
+    HitTally tally_;
+    int pack_ = 0;
+    int game_ = 0;
+};
+
+// The Tuesday of the first of the faded pack's eight weeks.
+constexpr DateTime fadeStart{2026, 9, 8, 18, 0, 0};
+
+// In the run's order, with a chest and a laser that take 1/7 of a pack's
+// hits each on most packs:
+//   Fine   both fine
+//   Dead2  laser dead: no hit in its last 2 games, 100 hits on the pack
+//   Silent laser silent: no hit in its last game, 50 hits, not yet dead
+//   WeakA  chest weak: 5.7 % of the pack's hits, 0.4 of its peers'
+//   Dead3  chest dead: no hit in its last 3 games
+//   WeakB  laser weak: 2.9 %, 0.2 of its peers'
+//   Faded  laser faded: 20 % of the pack's hits a week for five weeks, then
+//          1.4 % since its sixth game, on 2026-10-13
+//   Idle   no game with hits
+// `late` adds a pack after them whose sensors never registered a hit.
+Findings mixedRun(std::int32_t deadAfter = 2, bool late = false)
 {
-    Findings findings;
-    findings.run.deadAfter = 2;
-    findings.run.threshold = 30;
-    findings.packWalkStarted(0, "Fine", zones);
-    walk(findings, 1, {1, 1});
-    findings.packWalkStarted(1, "Dead2", zones);
-    walk(findings, 1, {1, 0});
-    walk(findings, 2, {1, 0});
-    findings.packWalkStarted(2, "Silent", zones);
-    walk(findings, 1, {1, 1});
-    walk(findings, 2, {1, 0});
-    findings.packWalkStarted(3, "WeakA", zones);
-    walk(findings, 1, {1, 1});
-    findings.packWalkStarted(4, "Dead3", zones);
-    walk(findings, 1, {0, 1});
-    walk(findings, 2, {0, 1});
-    walk(findings, 3, {0, 1});
-    findings.packWalkStarted(5, "WeakB", zones);
-    walk(findings, 1, {1, 1});
-    findings.packWalkStarted(6, "Idle", zones);
-    walk(findings, 1, {0, 0}, false);
-    markWeak(findings, 3, 0, 0.06, 0.15);
-    markWeak(findings, 5, 1, 0.015, 0.15);
-    return findings;
+    const Counts usual = {5, 5, 25};
+    Arena arena(deadAfter);
+    arena.pack(0, "Fine");
+    arena.games(3, usual);
+    arena.pack(1, "Dead2");
+    arena.games(1, {10, 20, 5});
+    arena.games(2, {7, 0, 43});
+    arena.pack(2, "Silent");
+    arena.games(2, {5, 15, 15});
+    arena.games(1, {7, 0, 43});
+    arena.pack(3, "WeakA");
+    arena.games(10, {2, 5, 28});
+    arena.pack(4, "Dead3");
+    arena.games(1, {20, 5, 10});
+    arena.games(3, {0, 5, 30});
+    arena.pack(5, "WeakB");
+    arena.games(10, {5, 1, 29});
+    arena.pack(6, "Faded");
+    arena.games(5, {10, 14, 46}, fadeStart, 7);
+    arena.games(3, {10, 1, 59}, {2026, 10, 13, 18, 0, 0}, 7);
+    arena.pack(7, "Idle");
+    arena.games(1, {0, 0, 0});
+    if (late) {
+        arena.pack(8, "Late");
+        arena.games(2, {0, 0, 35});
+    }
+    return arena.end();
 }
 
 QStringList labelsInOrder(const SensorMap& map)
@@ -84,12 +139,34 @@ QStringList labelsInOrder(const SensorMap& map)
     return labels;
 }
 
+// The row of the pack labelled `label`, in the run's order.
+int rowOf(const SensorMapModel& model, const QString& label)
+{
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.index(row, 0).data().toString() == label)
+            return row;
+    qFatal("no pack %s on the map", qPrintable(label));
+}
+
 void clickHeader(SensorMap& map, int column)
 {
     auto* header = map.findChild<QTableView*>()->horizontalHeader();
     const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                     header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+QLineSeries* seriesNamed(const SensorMap& map, const QString& start)
+{
+    for (QAbstractSeries* series : map.chart().chart().series())
+        if (series->name().startsWith(start))
+            return qobject_cast<QLineSeries*>(series);
+    return nullptr;
+}
+
+QDate dateOf(qreal axisTime)
+{
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTime)).date();
 }
 
 }  // namespace
@@ -101,13 +178,16 @@ private:
     const UserLocale locale_{"C"};
 
 private slots:
-    void cellsShowStateSilentGamesAndWords()
+    // The number a cell shows: the games since the last hit for a dead,
+    // silent or fine sensor, the share of the pack's hits for a weak one,
+    // the day it fell for a faded one.
+    void cellsShowStateNumberAndWords()
     {
         Findings findings = mixedRun();
         SensorMap map(locale_);
-        map.showFindings(findings, {RunProgress::Stage::complete, 7});
+        map.showFindings(findings, {RunProgress::Stage::complete, 8});
         const SensorMapModel& model = map.model();
-        QCOMPARE(model.rowCount(), 7);
+        QCOMPARE(model.rowCount(), 8);
         QCOMPARE(model.columnCount(), 3);
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("Pack"));
         QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QString("laser"));
@@ -115,22 +195,30 @@ private slots:
         QCOMPARE(model.index(1, 0).data(SensorMapModel::PackRole).toInt(), 1);
 
         struct Case {
-            int row;
+            const char* pack;
             int column;
             SensorState state;
-            const char* text;
+            const char* number;
         };
         const Case cases[] = {
-            {0, 1, SensorState::fine, "0"},   {1, 2, SensorState::dead, "2"},
-            {2, 2, SensorState::silent, "1"}, {3, 1, SensorState::weak, "0"},
-            {6, 1, SensorState::noGames, "0"},
+            {"Fine", 1, SensorState::fine, "0"},
+            {"Dead2", 2, SensorState::dead, "2"},
+            {"Dead3", 1, SensorState::dead, "3"},
+            {"Silent", 2, SensorState::silent, "1"},
+            {"WeakA", 1, SensorState::weak, "5.7 %"},
+            {"WeakB", 2, SensorState::weak, "2.9 %"},
+            {"Faded", 2, SensorState::weak, "2026-10-13"},
+            {"Faded", 1, SensorState::fine, "0"},
+            {"Idle", 1, SensorState::noGames, "0"},
         };
         QSet<QString> marks;
         QSet<QRgb> colours;
         for (const Case& c : cases) {
-            const QModelIndex cell = model.index(c.row, c.column);
-            QCOMPARE(cell.data(SensorMapModel::StateRole).toInt(), static_cast<int>(c.state));
-            QCOMPARE(cell.data().toString(), SensorMapModel::stateMark(c.state) + " " + c.text);
+            const QModelIndex cell = model.index(rowOf(model, c.pack), c.column);
+            const QString name = QString(c.pack) + " " + QString::number(c.column);
+            QVERIFY2(cell.data(SensorMapModel::StateRole).toInt() == static_cast<int>(c.state),
+                     qPrintable(name));
+            QCOMPARE(cell.data().toString(), SensorMapModel::stateMark(c.state) + " " + c.number);
             QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>(),
                      SensorMapModel::stateColour(c.state));
             // A screen reader says what the tooltip shows.
@@ -142,20 +230,17 @@ private slots:
         QCOMPARE(marks.size(), 5);
         QCOMPARE(colours.size(), 5);
 
-        QCOMPARE(model.index(2, 2).data(Qt::ToolTipRole).toString(),
-                 QString("Silent, laser: silent in the last game above the threshold, since game "
-                         "2 at 10/01/26 14:40:05; last hit in game 1 at 10/01/26 14:40:05. 1 game "
-                         "without a hit of 2 above the threshold (2 games in all). Dead after 2 "
-                         "games in a row."));
-        QCOMPARE(model.index(4, 1).data(Qt::ToolTipRole).toString(),
-                 QString("Dead3, chest: silent in the last 3 games above the threshold, since game "
-                         "1 at 10/01/26 14:40:05; never hit. 3 games without a hit of 3 above the "
-                         "threshold (3 games in all). Dead: silent in 2 games or more in a row."));
-        QVERIFY2(model.index(3, 1).data(Qt::ToolTipRole).toString().endsWith(
-                     " Weak: 6.0 % of the pack's hits, where the other packs' median is 15.0 %."),
-                 qPrintable(model.index(3, 1).data(Qt::ToolTipRole).toString()));
+        QCOMPARE(model.index(rowOf(model, "Silent"), 2).data(Qt::ToolTipRole).toString(),
+                 QString("Silent, laser: silent. No hit in its last 1 game with hits, which took "
+                         "50 hits on the pack, since game 3 at 10/01/26 14:40:05; last hit in game "
+                         "2 at 10/01/26 14:40:05. No hit in 1 of its 3 games above the threshold "
+                         "(3 games read). 25.0 % of the pack's hits, where the other packs' median "
+                         "is 14.3 %."));
+        const QString faded = model.index(rowOf(model, "Faded"), 2).data(Qt::ToolTipRole).toString();
+        QVERIFY2(faded.endsWith(" Since 2026-10-13: 1.4 % of the pack's hits, 20.0 % before."),
+                 qPrintable(faded));
         QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(),
-                 QString("Dead2: 2 games above the threshold, 2 games in all"));
+                 QString("Dead2: 3 games above the threshold, 3 games in all"));
     }
 
     // The screen reader's view of the table: names for the table and the
@@ -163,7 +248,7 @@ private slots:
     void cellsAreNamedByTheirWords()
     {
         SensorMap map(locale_);
-        map.showFindings(mixedRun(), {RunProgress::Stage::complete, 7});
+        map.showFindings(mixedRun(), {RunProgress::Stage::complete, 8});
         map.show();
         QVERIFY(QTest::qWaitForWindowExposed(&map));
         auto* table = map.findChild<QTableView*>();
@@ -176,40 +261,55 @@ private slots:
         QCOMPARE(cell->text(QAccessible::Name), shown.data(Qt::ToolTipRole).toString());
     }
 
-    // Worst first: dead (most silent games first), weak (lowest share of
-    // its peers' first), silent, fine, no games; a header click sorts by
-    // that column, the pack column by the run's order; a new run starts
-    // worst first again.
+    // Worst first as the digest lists them: dead (the least likely silence
+    // first), weak (furthest below what it should take first), silent,
+    // fine, no games; a header click sorts by that column, the pack column
+    // by the run's order; the button and the context menu go back to worst
+    // first, and so does a new run.
     void worstFirstUntilAHeaderIsClicked()
     {
         SensorMap map(locale_);
-        map.showFindings(mixedRun(), {RunProgress::Stage::complete, 7});
+        map.showFindings(mixedRun(), {RunProgress::Stage::complete, 8});
         map.show();
         QVERIFY(QTest::qWaitForWindowExposed(&map));
-        QCOMPARE(labelsInOrder(map), (QStringList{"Dead3", "Dead2", "WeakB", "WeakA", "Silent",
-                                                  "Fine", "Idle"}));
+        const QStringList worstFirst = {"Dead3", "Dead2", "Faded", "WeakB", "WeakA", "Silent",
+                                        "Fine", "Idle"};
+        QCOMPARE(labelsInOrder(map), worstFirst);
+        auto& button = *map.findChild<QPushButton*>("worstFirstButton");
+        auto& action = *map.findChild<QAction*>("worstFirst");
+        QVERIFY(button.isVisible());
+        QVERIFY(!button.isEnabled() && !action.isEnabled());
+        const QSize size = map.sizeHint();
         clickHeader(map, 0);
         QCOMPARE(labelsInOrder(map), (QStringList{"Fine", "Dead2", "Silent", "WeakA", "Dead3",
-                                                  "WeakB", "Idle"}));
+                                                  "WeakB", "Faded", "Idle"}));
+        QVERIFY(button.isEnabled() && action.isEnabled());
+        // The sort mark takes no room of its own: the map opens as wide.
+        QCOMPARE(map.sizeHint(), size);
         clickHeader(map, 0);
-        QCOMPARE(labelsInOrder(map), (QStringList{"Idle", "WeakB", "Dead3", "WeakA", "Silent",
-                                                  "Dead2", "Fine"}));
+        QCOMPARE(labelsInOrder(map), (QStringList{"Idle", "Faded", "WeakB", "Dead3", "WeakA",
+                                                  "Silent", "Dead2", "Fine"}));
         // The laser sensors alone: dead, weak, silent, then fine in the run's order.
         clickHeader(map, 2);
-        QCOMPARE(labelsInOrder(map).mid(0, 3), (QStringList{"Dead2", "WeakB", "Silent"}));
+        QCOMPARE(labelsInOrder(map).mid(0, 4), (QStringList{"Dead2", "Faded", "WeakB", "Silent"}));
         QCOMPARE(labelsInOrder(map).last(), QString("Idle"));
 
         // Rows that arrive keep the order chosen.
-        Findings grown = mixedRun();
-        grown.packWalkStarted(7, "Late", zones);
-        walk(grown, 1, {0, 0});
-        walk(grown, 2, {0, 0});
-        map.showFindings(grown, {RunProgress::Stage::running, 8});
+        map.showFindings(mixedRun(2, true), {RunProgress::Stage::running, 9});
         QCOMPARE(labelsInOrder(map).mid(0, 2), (QStringList{"Dead2", "Late"}));
 
-        map.runStarting(Findings());
-        map.showFindings(mixedRun(), {RunProgress::Stage::running, 7});
+        button.click();
+        QCOMPARE(labelsInOrder(map).mid(0, 2), (QStringList{"Dead3", "Dead2"}));
+        QVERIFY(!map.findChild<QTableView*>()->horizontalHeader()->isSortIndicatorShown());
+        QVERIFY(!button.isEnabled());
+        clickHeader(map, 0);
+        action.trigger();
         QCOMPARE(labelsInOrder(map).front(), QString("Dead3"));
+
+        clickHeader(map, 0);
+        map.runStarting(Findings());
+        map.showFindings(mixedRun(), {RunProgress::Stage::running, 8});
+        QCOMPARE(labelsInOrder(map), worstFirst);
     }
 
     void headlineSaysWhatTheMapShows_data()
@@ -219,7 +319,7 @@ private slots:
         QTest::addColumn<int>("packsStarted");
         QTest::addColumn<QString>("headline");
         using Stage = RunProgress::Stage;
-        const QString counts = "2 dead, 2 weak, 1 silent of 14 sensors · threshold 30 · ";
+        const QString counts = "2 dead, 3 weak, 1 silent of 16 sensors · threshold 30 · ";
         QTest::newRow("complete") << 2 << int(Stage::complete) << 60
                                   << counts + "dead after 2 games · run complete";
         QTest::newRow("reading") << 2 << int(Stage::running) << 14
@@ -228,10 +328,14 @@ private slots:
                                  << counts + "dead after 2 games · stopped in pack 14 of 60";
         QTest::newRow("failed") << 2 << int(Stage::failed) << 14
                                 << counts + "dead after 2 games · ended by an error in pack 14 of 60";
-        // Dead after 1: the silent sensor is dead too.
+        // Dead after 3: the laser of Dead2 is only silent.
+        QTest::newRow("three games")
+            << 3 << int(Stage::complete) << 60
+            << "1 dead, 3 weak, 2 silent of 16 sensors · threshold 30 · dead after 3 games · run complete";
+        // Dead after 1: the silent laser's one game is too few hits to be dead.
         QTest::newRow("one game")
             << 1 << int(Stage::complete) << 60
-            << "3 dead, 2 weak, 0 silent of 14 sensors · threshold 30 · dead after 1 game · run complete";
+            << "2 dead, 3 weak, 1 silent of 16 sensors · threshold 30 · dead after 1 game · run complete";
     }
 
     void headlineSaysWhatTheMapShows()
@@ -240,12 +344,10 @@ private slots:
         QFETCH(int, stage);
         QFETCH(int, packsStarted);
         QFETCH(QString, headline);
-        Findings findings = mixedRun();
-        findings.run.deadAfter = deadAfter;
         SensorMap map(locale_);
         const auto* label = map.findChild<QLabel*>("headline");
         QCOMPARE(label->text(), QString("Press Go: the map fills while the run reads the packs."));
-        map.showFindings(findings, {RunProgress::Stage(stage), packsStarted});
+        map.showFindings(mixedRun(deadAfter), {RunProgress::Stage(stage), packsStarted});
         QCOMPARE(map.model().headline(), headline);
         QCOMPARE(label->text(), headline);
     }
@@ -269,25 +371,40 @@ private slots:
     }
 
     // Every state once, worst first, with the cells' own mark and colour,
-    // and its words in the legend the window shows.
+    // and its words with the run's numbers in the legend the window shows.
     void legendExplainsEveryMarkAndColour()
     {
-        const std::vector<LegendEntry>& legend = SensorMapModel::legend();
+        const std::vector<LegendEntry> legend = SensorMapModel::legend(7, 40);
         const SensorState states[] = {SensorState::dead, SensorState::weak, SensorState::silent,
                                       SensorState::fine, SensorState::noGames};
         QCOMPARE(legend.size(), std::size(states));
+        QCOMPARE(legend[0].meaning, QString("dead: no hit in 7 games or more, for longer than "
+                                            "chance allows"));
+        QVERIFY2(legend[1].meaning.startsWith("weak: under 40 % of the zone's share"),
+                 qPrintable(legend[1].meaning));
+        QVERIFY(SensorMapModel::legend(1, 50)[0].meaning.contains(" 1 game or more"));
+
         SensorMap map(locale_);
-        const auto* label = map.findChild<QLabel*>("legend");
+        Findings findings;
+        findings.run.deadAfter = 7;
+        findings.run.weakBelow = 40;
+        map.runStarting(findings);
+        const auto* words = map.findChild<QWidget*>("legend");
         QSet<QRgb> colours;
         for (std::size_t i = 0; i < legend.size(); ++i) {
             QCOMPARE(legend[i].state, states[i]);
             QCOMPARE(legend[i].mark, SensorMapModel::stateMark(states[i]));
             QCOMPARE(legend[i].colour, SensorMapModel::stateColour(states[i]));
             colours << legend[i].colour.rgb();
-            QVERIFY(label->accessibleDescription().contains(legend[i].mark + " " +
+            QVERIFY(words->accessibleDescription().contains(legend[i].mark + " " +
                                                             legend[i].meaning));
-            QVERIFY(label->text().contains(legend[i].colour.name()));
+            const auto* mark = words->findChild<QLabel*>(
+                QStringLiteral("legendMark%1").arg(static_cast<int>(states[i])));
+            QVERIFY(mark);
+            QCOMPARE(mark->text(), legend[i].mark);
+            QVERIFY(mark->styleSheet().contains(legend[i].colour.name()));
         }
+        QVERIFY(words->accessibleDescription().endsWith(SensorMapModel::numberMeaning()));
         QCOMPARE(colours.size(), 5);
         // Fine is calm: lighter than every problem's colour.
         for (const SensorState problem : {SensorState::dead, SensorState::weak, SensorState::silent})
@@ -295,11 +412,71 @@ private slots:
                     SensorMapModel::stateColour(problem).lightness() + 40);
     }
 
+    // However narrow the map, each mark stays at the left of the first line
+    // of its meaning.
+    void legendKeepsEachMarkBesideItsMeaning_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("as it opens") << 800;
+        QTest::newRow("narrow") << 360;
+    }
+
+    void legendKeepsEachMarkBesideItsMeaning()
+    {
+        QFETCH(int, width);
+        SensorMap map(locale_);
+        map.showFindings(mixedRun(), {RunProgress::Stage::complete, 8});
+        map.resize(width, 700);
+        map.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&map));
+        const auto* legend = map.findChild<QWidget*>("legend");
+        for (const LegendEntry& entry : SensorMapModel::legend(2, 50)) {
+            const int state = static_cast<int>(entry.state);
+            const auto* mark = legend->findChild<QLabel*>(QStringLiteral("legendMark%1").arg(state));
+            const auto* meaning =
+                legend->findChild<QLabel*>(QStringLiteral("legendMeaning%1").arg(state));
+            QVERIFY(mark && meaning);
+            const QRect markAt = mark->geometry();
+            const QRect meaningAt = meaning->geometry();
+            QVERIFY2(markAt.right() < meaningAt.left() && markAt.top() >= meaningAt.top() &&
+                         markAt.top() < meaningAt.top() + meaning->fontMetrics().height(),
+                     qPrintable(entry.meaning));
+            // The meaning has the room its lines need.
+            QVERIFY(meaningAt.height() >= meaning->heightForWidth(meaningAt.width()));
+        }
+    }
+
+    // While a run fills the map, the pack column grows with the labels that
+    // come, so that none is cut short.
+    void packLabelsAreWholeWhileTheMapFills()
+    {
+        SensorMap map(locale_);
+        map.resize(800, 600);
+        map.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&map));
+        auto* table = map.findChild<QTableView*>();
+        Arena arena;
+        arena.pack(0, "Red 1");
+        arena.games(1, {5, 5, 25});
+        map.runStarting(Findings());
+        map.showFindings(arena.end(), {RunProgress::Stage::running, 1});
+        const QString longest = "Yellow 15, the spare one";
+        arena.pack(1, "Yellow 15, the spare one");
+        arena.games(1, {5, 5, 25});
+        map.showFindings(arena.end(), {RunProgress::Stage::running, 2});
+        QCOMPARE(map.model().rowCount(), 2);
+        const QModelIndex cell = map.order().index(map.order().rowCount() - 1, 0);
+        QCOMPARE(cell.data().toString(), longest);
+        QVERIFY2(table->columnWidth(0) > table->fontMetrics().horizontalAdvance(longest),
+                 qPrintable(QString::number(table->columnWidth(0))));
+    }
+
     // Selected, a dead cell is still vermillion inside a dark frame.
     void selectedCellKeepsItsColour()
     {
         SensorMap map(locale_);
-        map.showFindings(mixedRun(), {RunProgress::Stage::complete, 7});
+        map.showFindings(mixedRun(), {RunProgress::Stage::complete, 8});
         map.show();
         QVERIFY(QTest::qWaitForWindowExposed(&map));
         auto* table = map.findChild<QTableView*>();
@@ -316,6 +493,91 @@ private slots:
         QCOMPARE(QColor(pixel(cell.topLeft() + QPoint(cell.width() / 2, 1))), QColor(Qt::black));
     }
 
+    // The current cell's sensor in the chart: its share per week, the
+    // zone's median per week, and for a faded one the day it fell; a pack's
+    // label or no cell, none.
+    void chartShowsTheCurrentSensorsWeeks()
+    {
+        SensorMap map(locale_);
+        map.showFindings(mixedRun(), {RunProgress::Stage::complete, 8});
+        map.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&map));
+        auto* table = map.findChild<QTableView*>();
+        QVERIFY(map.chart().chart().series().isEmpty());
+
+        const SensorMapModel& model = map.model();
+        table->setCurrentIndex(map.order().mapFromSource(model.index(rowOf(model, "Faded"), 2)));
+        QCOMPARE(map.chart().chart().series().size(), 3);
+        QVERIFY(map.chart().chart().title().startsWith("Faded, laser: "));
+        QLineSeries* share = seriesNamed(map, SensorChart::shareName());
+        QLineSeries* median = seriesNamed(map, SensorChart::medianName());
+        QLineSeries* since = seriesNamed(map, "faded since 2026-10-13");
+        QVERIFY(share && median && since);
+        QCOMPARE(share->count(), 8);
+        QCOMPARE(median->count(), 8);
+        for (int week = 0; week < 8; ++week) {
+            const QPointF point = share->at(week);
+            QCOMPARE(dateOf(point.x()), QDate(2026, 9, 7).addDays(7 * week));
+            QCOMPARE(point.y(), week < 5 ? 20.0 : 100.0 / 70);
+            // The other packs played in the week of 2026-09-28 alone: there
+            // the zone's median is theirs.
+            QCOMPARE(median->at(week).y(), week == 3 ? 100.0 / 7 : point.y());
+        }
+        QCOMPARE(since->count(), 2);
+        QCOMPARE(dateOf(since->at(0).x()), QDate(2026, 10, 13));
+        QCOMPARE(since->at(0).x(), since->at(1).x());
+
+        // A sensor that did not fade has no such line.
+        table->setCurrentIndex(map.order().mapFromSource(model.index(rowOf(model, "WeakB"), 2)));
+        QCOMPARE(map.chart().chart().series().size(), 2);
+        QCOMPARE(seriesNamed(map, SensorChart::shareName())->count(), 1);
+        QCOMPARE(seriesNamed(map, SensorChart::shareName())->at(0).y(), 100.0 / 35);
+        table->setCurrentIndex(map.order().index(0, 0));
+        QVERIFY(map.chart().chart().series().isEmpty());
+    }
+
+    // Ctrl+C and the context menu copy the selected sensors as the digest
+    // says them, one line each, in the order shown; a pack's label stands
+    // for all its sensors.
+    void copyGivesTheSelectedSensorsDigestLines()
+    {
+        SensorMap map(locale_);
+        const Findings findings = mixedRun();
+        map.showFindings(findings, {RunProgress::Stage::complete, 8});
+        map.show();
+        QVERIFY(QTest::qWaitForWindowActive(&map));
+        auto* table = map.findChild<QTableView*>();
+        const auto lineOf = [&](int pack, int zone) {
+            const PackFindings& found = findings.packs()[pack];
+            return QString::fromStdString(
+                sensorDigestLine(findings, found, found.sensors[zone], locale_));
+        };
+        // Shown: Dead3 first, Faded third, WeakB fourth.
+        QItemSelectionModel& selection = *table->selectionModel();
+        selection.select(map.order().index(3, 2), QItemSelectionModel::Select);
+        selection.select(map.order().index(0, 1), QItemSelectionModel::Select);
+        selection.select(map.order().index(2, 0), QItemSelectionModel::Select);
+        const QString expected = lineOf(4, 0) + "\n" + lineOf(6, 0) + "\n" + lineOf(6, 1) + "\n" +
+                                 lineOf(5, 1) + "\n";
+        QVERIFY2(expected.startsWith("Dead3 chest: dead since game 2 (2026-10-01 14:40): "),
+                 qPrintable(expected));
+        QVERIFY2(lineOf(6, 1).endsWith("; since 2026-10-13: 1.4 % of the pack's hits, 20.0 % "
+                                       "before (3 of 210 hits since)."),
+                 qPrintable(lineOf(6, 1)));
+
+        QGuiApplication::clipboard()->clear();
+        table->setFocus();
+        QTest::keySequence(table, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+
+        QGuiApplication::clipboard()->clear();
+        auto* copy = map.findChild<QAction*>("copyFindings");
+        QVERIFY(copy && table->actions().contains(copy));
+        QCOMPARE(table->contextMenuPolicy(), Qt::ActionsContextMenu);
+        copy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    }
+
     void escapeAndControlWClose()
     {
         SensorMap map(locale_);
@@ -330,13 +592,13 @@ private slots:
 
     void doubleClickAndEnterNameThePack()
     {
-        Findings findings;
-        findings.packWalkStarted(7, "Pack 7", zones);
-        walk(findings, 1, {0, 9});
-        findings.packWalkStarted(9, "Pack 9", zones);
-        walk(findings, 1, {0, 9});
+        Arena arena;
+        arena.pack(7, "Pack 7");
+        arena.games(1, {0, 9, 0});
+        arena.pack(9, "Pack 9");
+        arena.games(1, {0, 9, 0});
         SensorMap map(locale_);
-        map.showFindings(findings, {RunProgress::Stage::complete, 10});
+        map.showFindings(arena.end(), {RunProgress::Stage::complete, 10});
         map.show();
         QVERIFY(QTest::qWaitForWindowExposed(&map));
         auto* table = map.findChild<QTableView*>();

@@ -2,13 +2,15 @@
 // the MariaDB test server's event log (QUARNEL_TEST_SERVER_DIR), or the
 // sample hit table through the embedded Firebird engine
 // (QUARNEL_TEST_HIT_TABLE). What Save writes as text, JSON and CSV is byte
-// for byte what quarnel-report prints with --format for the same run, and
-// every cell of the map says what that JSON says of its sensor.
+// for byte what quarnel-report prints with --digest or --format for the
+// same run, and every cell of the map says what that JSON says of its
+// sensor.
 
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -35,11 +37,14 @@ private:
 
     QByteArray headlessReport(int threshold, const QString& format) const
     {
+        QStringList arguments = {"--protocol", protocol_, "--host", "localhost", "--threshold",
+                                 QString::number(threshold), "--settings", settingsFile_,
+                                 "--format", format};
+        // A text report saved holds the digest.
+        if (format == QLatin1String("text"))
+            arguments << "--digest";
         QProcess report;
-        report.start(QStringLiteral(QUARNEL_REPORT_BINARY),
-                     {"--protocol", protocol_, "--host", "localhost", "--threshold",
-                      QString::number(threshold), "--settings", settingsFile_, "--format",
-                      format});
+        report.start(QStringLiteral(QUARNEL_REPORT_BINARY), arguments);
         if (!report.waitForFinished(-1) || report.exitCode() != 0)
             qFatal("quarnel-report failed: %s", report.readAllStandardError().constData());
         return report.readAllStandardOutput();
@@ -47,14 +52,28 @@ private:
 
     static SensorState stateOf(const QJsonObject& pack, const QJsonObject& sensor)
     {
+        if (pack["total"].toInteger() <= 0)
+            return SensorState::noGames;
         if (sensor["dead"].toBool())
             return SensorState::dead;
         if (sensor["weak"].toBool())
             return SensorState::weak;
-        if (sensor["silent_games"].toInt() > 0)
+        // An unusual silence for this one sensor, not yet dead.
+        if (!sensor["silence_chance"].isNull() && sensor["silence_chance"].toDouble() < 0.001)
             return SensorState::silent;
-        return pack["games_above_threshold"].toInt() > 0 ? SensorState::fine
-                                                          : SensorState::noGames;
+        return SensorState::fine;
+    }
+
+    // The number a cell shows after its mark, as the document has it: the
+    // day a faded sensor fell, the share of a weak one (its digits as the
+    // locale writes them), or the games since the last hit.
+    static QString numberOf(SensorState state, const QJsonObject& sensor)
+    {
+        if (state != SensorState::weak)
+            return QString::number(sensor["silent_games"].toInt());
+        if (sensor["faded"].isObject())
+            return sensor["faded"].toObject()["since"].toString();
+        return QLocale().toString(sensor["share"].toDouble() * 100, 'f', 1) + " %";
     }
 
 private slots:
@@ -106,8 +125,9 @@ private slots:
             QVERIFY2(document, format);
             QCOMPARE(*document, headlessReport(threshold, format));
             if (format == QLatin1String("text"))
-                QCOMPARE(QString::fromUtf8(*document),
-                         control<QPlainTextEdit>(form, "outputPane").toPlainText());
+                QVERIFY(QString::fromUtf8(*document).startsWith(
+                    control<QPlainTextEdit>(form, "outputPane").toPlainText() +
+                    "\nPeriod: all games; "));
         }
 
         QFile json(saved.filePath("run.json"));
@@ -135,8 +155,8 @@ private slots:
                 ++states[state];
                 ++sensorCount;
                 const QModelIndex cell = model.index(row, column + 1);
-                QCOMPARE(cell.data().toString(), SensorMapModel::stateMark(state) + " " +
-                                                     QString::number(sensor["silent_games"].toInt()));
+                QCOMPARE(cell.data().toString(),
+                         SensorMapModel::stateMark(state) + " " + numberOf(state, sensor));
                 QVERIFY(cell.data(Qt::ToolTipRole).toString().startsWith(
                     pack["label"].toString() + ", " + sensor["zone"].toString() + ": "));
             }

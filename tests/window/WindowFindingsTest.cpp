@@ -6,6 +6,7 @@
 // compared with quarnel-report's in WindowFindingsServerTest.
 
 #include <QAccessible>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWindow>
 #include <chrono>
 #include <thread>
 
@@ -114,6 +116,43 @@ private slots:
         QVERIFY(saveButton.isEnabled());
     }
 
+    // After a run the map opens in front of the window and stays there, its
+    // zone headers whole whatever the screen, off the window's controls;
+    // sorted and opened again, at the same size. Run on the screens of
+    // 1366x768 and 1920x1080 too (tests/window/CMakeLists.txt).
+    void mapOpensWholeAboveTheWindow()
+    {
+        MainWindow form(Settings{}, loaderFor(twoGamesEach()));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        clickGo(form);
+        SensorMap& map = sensorMap(form);
+        const QRect available = form.screen()->availableGeometry();
+        if (available.width() < map.sizeForRows(8).width() + 8)
+            QSKIP("The screen is narrower than the map's headers.");
+        control<QPushButton>(form, "sensorMapButton").click();
+        QVERIFY(QTest::qWaitForWindowExposed(&map));
+        QVERIFY(map.windowHandle() && map.windowHandle()->transientParent() == form.windowHandle());
+        const auto* table = map.findChild<QTableView*>();
+        const QHeaderView* header = table->horizontalHeader();
+        for (int column = 1; column < map.model().columnCount(); ++column)
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                     qPrintable(map.model().headerData(column, Qt::Horizontal).toString()));
+        const QWidget& controls = control<QWidget>(form, "topPanel");
+        QVERIFY(available.contains(map.frameGeometry()));
+        QVERIFY(!map.frameGeometry().intersects(
+            QRect(controls.mapToGlobal(QPoint(0, 0)), controls.size())));
+
+        const QSize opened = map.size();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        QVERIFY(header->isSortIndicatorShown());
+        map.close();
+        control<QPushButton>(form, "sensorMapButton").click();
+        // Once fitted to its frame, as at the first opening.
+        QTRY_COMPARE(map.size(), opened);
+    }
+
     // A look at the map while pack 12 is being read, after a hand-over of
     // lines during pack 10: the packs read so far are there already.
     void mapFillsDuringTheRunAndStaysUntilTheNextGo()
@@ -159,14 +198,14 @@ private slots:
         const SensorMapModel& model = map.model();
         QCOMPARE(model.rowCount(), packCount);
         QCOMPARE(firstRowDuringRun, rowTexts(model, 0));
-        // Front hits in both games: that zone is fine, the other tested
-        // zones silent in both, not yet dead (5).
+        // Front hits in both games and no other zone hit on any pack: no
+        // silence is unusual where the zone takes nothing, all are fine.
         const QStringList row = rowTexts(model, 59);
         QCOMPARE(row.front(), QStringLiteral("Pack 59"));
-        QCOMPARE(row.count(SensorMapModel::stateMark(SensorState::silent) + " 2"), 4);
+        QCOMPARE(row.count(SensorMapModel::stateMark(SensorState::fine) + " 2"), 4);
         QCOMPARE(row.count(SensorMapModel::stateMark(SensorState::fine) + " 0"), row.size() - 5);
         QVERIFY(model.index(0, 1).data(Qt::ToolTipRole).toString().startsWith("Pack 0, "));
-        QCOMPARE(model.headline(), QStringLiteral("0 dead, 0 weak, 240 silent of 300 sensors · "
+        QCOMPARE(model.headline(), QStringLiteral("0 dead, 0 weak, 0 silent of 300 sensors · "
                                                   "threshold 30 · dead after 5 games · run complete"));
 
         // Kept after the run and open across runs; the next Go starts an
@@ -270,7 +309,15 @@ private slots:
             save(form, filter, dir.filePath(name), dir.filePath(savedAs));
         QVERIFY(saved);
         if (format == "text") {
-            QCOMPARE(QString::fromUtf8(*saved), control<QPlainTextEdit>(form, "outputPane").toPlainText());
+            // The report's lines as the pane shows them, then the digest.
+            const QString pane = control<QPlainTextEdit>(form, "outputPane").toPlainText();
+            const QString text = QString::fromUtf8(*saved);
+            QVERIFY(text.startsWith(pane));
+            QCOMPARE(text.mid(pane.size()),
+                     QStringLiteral("\nPeriod: all games; 120 games read.\n"
+                                    "Dead sensors (no hit for longer than chance allows): 0\n"
+                                    "Weak sensors (far below the same zone on the other packs, or "
+                                    "below their own past): 0\n"));
         } else if (format == "json") {
             const QJsonObject document = QJsonDocument::fromJson(*saved).object();
             QCOMPARE(document["packs"].toArray().size(), packCount);

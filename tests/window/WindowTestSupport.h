@@ -98,9 +98,12 @@ private:
 
 // Pack p ("Pack p") plays gamesOf(p) games, game g of it numbered
 // 100 * p + g, each `rowsPerGame` front hits: above the default threshold of
-// 30, every game of 31 rows or more gives four no-hit lines.
-inline std::shared_ptr<MemoryDriver> makeArena(const std::function<int(int)>& gamesOf,
-                                               int rowsPerGame = 31)
+// 30, every game of 31 rows or more gives four no-hit lines. With
+// `eventType`, row r of game g of pack p is a hit of event type
+// eventType(p, g, r) instead (14 to 20: the zone is the type modulo 7).
+inline std::shared_ptr<MemoryDriver> makeArena(
+    const std::function<int(int)>& gamesOf, int rowsPerGame = 31,
+    const std::function<int(int, int, int)>& eventType = {})
 {
     auto driver = std::make_shared<MemoryDriver>();
     for (int pack = 0; pack < packCount; ++pack) {
@@ -109,7 +112,8 @@ inline std::shared_ptr<MemoryDriver> makeArena(const std::function<int(int)>& ga
         for (int game = 1; game <= gamesOf(pack); ++game)
             for (int row = 0; row < rowsPerGame; ++row)
                 table.rows.push_back({std::to_string(100 * pack + game), std::to_string(pack),
-                                      "15", "2026-10-01 14:40:05", "Pack " + std::to_string(pack)});
+                                      std::to_string(eventType ? eventType(pack, game, row) : 15),
+                                      "2026-10-01 14:40:05", "Pack " + std::to_string(pack)});
     }
     return driver;
 }
