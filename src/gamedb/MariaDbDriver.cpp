@@ -24,6 +24,7 @@
 #include "MariaDbEmbedded.h"
 #include "MariaDbSession.h"
 #include "SharedLibrary.h"
+#include "WaitText.h"
 #include "base/MessageText.h"
 #include "base/UniqueFd.h"
 
@@ -263,11 +264,8 @@ private:
                                  where(params) + " as user " + quarnel::quoted(params.user) + ": ";
         // The library's clock and this one may differ by a little.
         if (!embedded_ && waited + 0.5 >= params.connectTimeout)
-            return head + "the server did not answer within " +
-                   std::to_string(std::lround(waited)) +
-                   " s. Check " + sources.hostField +
-                   " and that its database server is running; ConnectTimeout in the [" +
-                   sources.networkGroup + "] settings sets how long to wait.";
+            return head +
+                   connectWaitText(std::lround(waited), sources.hostField, sources.networkGroup);
         const std::string group = settingsGroup(sources.accountGroup, sources.settingsFile);
         std::string message = head + serverMessage(api_, mysql) + ".";
         const unsigned port = splitHost(params.hostName).port;
