@@ -245,7 +245,8 @@ private:
         const auto close = text.find(']');
         const std::string_view rest =
             close == std::string_view::npos ? "" : trimmed(text.substr(close + 1));
-        if (close == std::string_view::npos || !(rest.empty() || rest.front() == ';'))
+        if (close == std::string_view::npos ||
+            !(rest.empty() || rest.front() == ';' || rest.front() == '#'))
             fail(notALine);
         const std::string_view name = trimmed(text.substr(1, close - 1));
         for (Section& section : sections_)
@@ -271,13 +272,19 @@ private:
              "]: its keys are " + known + ".");
     }
 
-    // The text after '=': as written up to an unquoted ';', or everything
-    // inside double quotes with \\ and \" for a backslash and a quote.
+    // The text after '=': as written, or everything inside double quotes
+    // with \\ and \" for a backslash and a quote. Unquoted, a ';' or '#'
+    // is refused rather than guessed at: "Password=pa;ss" may mean a
+    // password with a ';' or one followed by a comment, as INI readers
+    // differ, and either guess would log in with a password nobody wrote.
     std::string readValue(const Key& key, std::string_view text) const
     {
         text = trimmed(text);
         if (!text.starts_with('"')) {
-            text = trimmed(text.substr(0, text.find(';')));
+            if (const auto mark = text.find_first_of(";#"); mark != std::string_view::npos)
+                fail("the value of " + label(key) + " holds '" + text[mark] +
+                     "' outside double quotes: write the whole value in double quotes (" +
+                     std::string(key.name) + "=\"...\"), and a comment on a line of its own.");
             if (text.find('"') != std::string_view::npos)
                 fail("the value of " + label(key) + " holds a double quote: write the whole "
                      "value in double quotes, with \\\" for a double quote inside.");
@@ -288,7 +295,7 @@ private:
             const char c = text[i];
             if (c == '"') {
                 const std::string_view rest = trimmed(text.substr(i + 1));
-                if (!rest.empty() && rest.front() != ';')
+                if (!rest.empty() && rest.front() != ';' && rest.front() != '#')
                     fail("the value of " + label(key) + " has text after its closing double "
                          "quote: write the whole value in double quotes.");
                 return value;

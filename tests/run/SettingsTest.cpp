@@ -104,9 +104,8 @@ TEST_F(SettingsTest, ValuesAreTakenAsWritten)
         {"User=root", "root"},
         {"  user  =  root  ", "root"},
         {"USER=\troot\t", "root"},
-        {"User=root ; the factory user", "root"},
-        {"User=a;b", "a"},
-        {"User=a#b", "a#b"},
+        {"User=\"a;b\"", "a;b"},
+        {"User=\"a#b\" # comment", "a#b"},
         {"User=a, b", "a, b"},
         {"User=C:\\Users\\n", "C:\\Users\\n"},
         {"User=@Variant(\\0\\0\\0\\x7f)", "@Variant(\\0\\0\\0\\x7f)"},
@@ -131,7 +130,7 @@ TEST_F(SettingsTest, NamesMatchWhateverTheirCase)
 {
     const Settings settings = loadSettings(write(
         "[HITTABLESETTINGS]\ndatabase=/db\n[ embeddedmysql ]\ndatadir=/data\n"
-        "[network] ; timeouts\r\nconnecttimeout=1\nREADTIMEOUT = 2\n"));
+        "[network] ; timeouts\r\nconnecttimeout=1\nREADTIMEOUT = 2\n[Report] # defaults\n"));
     EXPECT_EQ(settings.hitTable.database, "/db");
     EXPECT_EQ(settings.embeddedDataDir, "/data");
     EXPECT_EQ(settings.connectTimeout, 1);
@@ -200,6 +199,20 @@ TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
          "2: the database machine 'db:3307' is not a host name, an IPv4 address or an IPv6 "
          "address in brackets, optionally followed by /port: correct [Report] Host (for "
          "example"},
+        // Read whole or cut at the mark, each would be a guess: a password
+        // with a ';' or '#', or one followed by a comment.
+        {"[EventLogSettings]\nPassword=Secret;1\n",
+         "2: the value of [EventLogSettings] Password holds ';' outside double quotes: write "
+         "the whole value in double quotes (Password=\"...\"), and a comment on a line of its "
+         "own."},
+        {"[EventLogSettings]\nPassword=Secret#1\n",
+         "2: the value of [EventLogSettings] Password holds '#' outside double quotes"},
+        {"[EventLogSettings]\nPassword=Secret-1 ; the arena's\n",
+         "2: the value of [EventLogSettings] Password holds ';' outside double quotes"},
+        {"[EventLogSettings]\nPassword=;Secret-1\n",
+         "2: the value of [EventLogSettings] Password holds ';' outside double quotes"},
+        {"[Report]\nHost=db.arena.lan # the arena's\n",
+         "2: the value of [Report] Host holds '#' outside double quotes"},
         {"[Report]\nHost=db/0\n", "2: the database machine 'db/0' is not a host name"},
         {"[Report]\nUser=root\n",
          "2: unknown key 'User' in [Report]: its keys are Protocol, Host, Threshold."},
