@@ -70,7 +70,8 @@ std::string helpText()
     help += "  --host H         database machine (default localhost, or [Report] Host of\n";
     help += "                   the settings file): a host name, an IPv4 address or an\n";
     help += "                   IPv6 address in brackets, optionally followed by /port\n";
-    help += "                   (db.arena.lan/3307); the embedded engines ignore it\n";
+    help += "                   (db.arena.lan/3307); for mysql* also the path of the\n";
+    help += "                   server's socket; the embedded engines ignore it\n";
     help += "  --threshold N    hits a pack must exceed in a game, " + thresholdRange.text() +
             " (default " + std::to_string(defaultThreshold) + ",\n";
     help += "                   or [Report] Threshold of the settings file)\n";

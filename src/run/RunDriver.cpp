@@ -107,6 +107,7 @@ RunOutcome RunDriver::run(RunView& view, const RunOptions& options)
         connection_.setUser(account.user);
         connection_.setPassword(account.password);
         connection_.setEmbeddedDataDir(settings_.embeddedDataDir);
+        connection_.setSocket(family == gamedb::Family::eventLog ? settings_.eventLogSocket : "");
         connection_.setSources(valueSources(settings_, family));
         connection_.setTimeouts(settings_.connectTimeout, settings_.readTimeout);
         connection_.connect();

@@ -48,8 +48,13 @@ struct HostText {
     bool* given;
 };
 
+// The absolute path of a unix socket, or empty.
+struct SocketPath {
+    std::string* value;
+};
+
 // Where a key's value goes, and how it is checked.
-using Field = std::variant<std::string*, Number, ProtocolName, HostText>;
+using Field = std::variant<std::string*, Number, ProtocolName, HostText, SocketPath>;
 
 struct Key {
     std::string_view name;
@@ -70,8 +75,10 @@ std::vector<Section> sectionsOf(Settings& settings)
                         {"User", &target.user},
                         {"Password", &target.password}}};
     };
+    Section eventLog = connection(eventLogSection, settings.eventLog);
+    eventLog.keys.push_back({"Socket", SocketPath{&settings.eventLogSocket}});
     ReportDefaults& report = settings.report;
-    return {connection(eventLogSection, settings.eventLog),
+    return {std::move(eventLog),
             connection(hitTableSection, settings.hitTable),
             {embeddedSection, {{"DataDir", &settings.embeddedDataDir}}},
             {networkSection,
@@ -230,14 +237,24 @@ private:
         *protocol.value = value;
     }
 
-    // Checked as a server protocol takes it, whichever protocol runs.
+    // Checked as a server protocol takes it, whichever protocol runs; the
+    // protocol's own rule follows once it is known.
     void take(const Key& key, const HostText& host, const std::string& value) const
     {
         if (const std::optional<std::string> refusal =
-                gamedb::hostNameRefusal(value, true, label(key)))
+                gamedb::hostNameRefusal(value, gamedb::HostRule::portOrSocket, label(key)))
             fail(*refusal);
         *host.value = value;
         *host.given = true;
+    }
+
+    void take(const Key& key, const SocketPath& socket, const std::string& value) const
+    {
+        if (!value.empty() && !gamedb::isUsableSocketPath(value))
+            fail(label(key) + " must be the absolute path of the server's socket, of at most " +
+                 std::to_string(gamedb::maxSocketPathBytes) + " bytes (as in "
+                 "/run/mysqld/mysqld.sock), not " + quarnel::quoted(value) + ".");
+        *socket.value = value;
     }
 
     void readSection(std::string_view text)

@@ -3,7 +3,8 @@
 // read from an INI file (by default ~/.config/Quarnel/Quarnel.conf,
 // honouring XDG_CONFIG_HOME), which the program never writes:
 //
-//   [EventLogSettings]   Database, User, Password
+//   [EventLogSettings]   Database, User, Password, Socket (the MariaDB
+//                        server's unix socket, for a local server)
 //   [HitTableSettings]   Database, User, Password
 //   [EmbeddedMySQL]      DataDir
 //   [Network]            ConnectTimeout, ReadTimeout (whole seconds)
@@ -58,6 +59,9 @@ struct Settings {
     ConnectionSettings eventLog{"vx_system", "root", "tulipcar"};
     ConnectionSettings hitTable{"C:\\Program Files\\Velkrand\\Database\\Ostrabel.GDB",
                                 "sysdba", "quillbone"};
+    // The MariaDB server's unix socket for a local host ("localhost", no
+    // port); empty for the client library's default.
+    std::string eventLogSocket;
     std::string embeddedDataDir;
     int connectTimeout = 10;
     int readTimeout = 300;

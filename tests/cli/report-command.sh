@@ -55,6 +55,29 @@ printf '[Report]\nHost=127.0.0.1/%s\n' "$MYSQL_TCP_PORT" | cat "$settings" - >"$
 check "[Report] Host with a port gives the socket's report" \
     cmp -s "$work/report.C" <(MYSQL_TCP_PORT=1 LC_ALL=C "$report" --settings "$work/port.conf")
 
+# A server on a socket of its own, with nothing at the library's default:
+# its path as the host, in [Report] Host, or in Socket for localhost.
+noDefault=(env -u MYSQL_UNIX_PORT -u MARIADB_UNIX_PORT MYSQL_TCP_PORT=1 LC_ALL=C)
+check "the socket's path as --host gives its report" \
+    cmp -s "$work/report.C" <("${noDefault[@]}" "$report" --host "$server/mysqld.sock" \
+        --settings "$settings")
+printf '[Report]\nHost=%s\n' "$server/mysqld.sock" | cat "$settings" - >"$work/socket-host.conf"
+check "the socket's path as [Report] Host gives its report" \
+    cmp -s "$work/report.C" <("${noDefault[@]}" "$report" --settings "$work/socket-host.conf")
+printf 'Socket=%s\n' "$server/mysqld.sock" | cat "$settings" - >"$work/socket.conf"
+for host in localhost ''; do
+    check "Socket with host '$host' gives the socket's report" \
+        cmp -s "$work/report.C" <("${noDefault[@]}" "$report" --host "$host" \
+            --settings "$work/socket.conf")
+done
+status=0
+"${noDefault[@]}" "$report" --settings "$settings" >"$work/no-socket.out" 2>"$work/no-socket.err" \
+    || status=$?
+check "without Socket, the default socket: exit 1" test "$status" -eq 1
+check "without Socket, the default socket: says how to name another" grep -qF \
+    "If it listens on another socket, set Socket in the [EventLogSettings] group of the settings file '$settings' to that socket's path, or give the path as --host." \
+    "$work/no-socket.err"
+
 # The embedded engine on a copy of the same sample gives the same report,
 # whatever is left in the host, which it never reads.
 for host in localhost '127.0.0.1/41998' 'not a host;x=1'; do

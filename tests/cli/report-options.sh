@@ -34,6 +34,8 @@ badCases=(
     "--host 127.0.0.1:3307|correct --host (for example"
     "--host 127.0.0.1/0|correct --host (for example"
     "--protocol firebird-2.0 --host db/x|correct --host (for example"
+    "--protocol firebird-2.0 --host /run/mysqld/mysqld.sock|correct --host (for example"
+    "--host run/mysqld/mysqld.sock|correct --host (for example"
 )
 for case in "${badCases[@]}"; do
     read -ra options <<<"${case%%|*}"
@@ -64,6 +66,7 @@ goodCases=(
     "--protocol mysqld-5 --host 127.0.0.1/41998"
     "--host bad!host --protocol mysqld-5"
     "--protocol mysqld-4.1 --host 127.0.0.1:3307"
+    "--protocol mysqld-5 --host /run/mysqld/mysqld.sock"
 )
 for case in "${goodCases[@]}"; do
     read -ra options <<<"$case"
@@ -89,6 +92,7 @@ done
 check "--help: settings faults are exit 2" \
     grep -q '^2 bad options, or a settings file that cannot be read or is malformed' "$work/help.out"
 check "--help: the host takes a port" grep -q 'optionally followed by /port' "$work/help.out"
+check "--help: and a socket for mysql*" grep -q "also the path of the" "$work/help.out"
 for option in --help --version; do
     status=0
     "$report" "$option" >/dev/full 2>"$work/full.err" || status=$?

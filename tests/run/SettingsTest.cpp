@@ -52,6 +52,7 @@ void expectFactoryValues(const Settings& settings)
     EXPECT_EQ(settings.hitTable.user, "sysdba");
     EXPECT_EQ(settings.hitTable.password, "quillbone");
     EXPECT_TRUE(settings.embeddedDataDir.ends_with("/Quarnel/mysqld"));
+    EXPECT_EQ(settings.eventLogSocket, "");
     EXPECT_EQ(settings.connectTimeout, 10);
     EXPECT_EQ(settings.readTimeout, 300);
     EXPECT_EQ(settings.deadAfter, 5);
@@ -74,6 +75,7 @@ TEST_F(SettingsTest, ReadsEachKeyAndKeepsTheFactoryValueOfAMissingOne)
     const Settings settings = loadSettings(write(
         "\xEF\xBB\xBF; Quarnel\n"
         "[EventLogSettings]\nUser=arena\nPassword=\"s;e,c\\\\r\\\"et\"\n"
+        "Socket=/srv/arena db/mysqld.sock\n"
         "[HitTableSettings]\nDatabase=\"D:\\\\Games\\\\Hits.GDB\"\n"
         "[EmbeddedMySQL]\nDataDir=/srv/arena\n"
         "[Network]\nReadTimeout=86400\n"
@@ -88,6 +90,7 @@ TEST_F(SettingsTest, ReadsEachKeyAndKeepsTheFactoryValueOfAMissingOne)
     EXPECT_EQ(settings.eventLog.database, "vx_system");
     EXPECT_EQ(settings.eventLog.user, "arena");
     EXPECT_EQ(settings.eventLog.password, "s;e,c\\r\"et");
+    EXPECT_EQ(settings.eventLogSocket, "/srv/arena db/mysqld.sock");
     EXPECT_EQ(settings.hitTable.database, "D:\\Games\\Hits.GDB");
     EXPECT_EQ(settings.hitTable.user, "sysdba");
     EXPECT_EQ(settings.hitTable.password, "quillbone");
@@ -139,7 +142,7 @@ TEST_F(SettingsTest, NamesMatchWhateverTheirCase)
 
 TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
 {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         // A quote left open would once have swallowed the next line.
         {"[EventLogSettings]\nUser=\"root\nPassword=Secret-1\n",
          "2: the value of [EventLogSettings] User has no closing double quote on its line"},
@@ -197,8 +200,8 @@ TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
          "3: [Report] Protocol is given twice (first on line 2): keep one."},
         {"[Report]\nHost=db:3307\n",
          "2: the database machine 'db:3307' is not a host name, an IPv4 address or an IPv6 "
-         "address in brackets, optionally followed by /port: correct [Report] Host (for "
-         "example"},
+         "address in brackets, optionally followed by /port, or the path of the server's "
+         "socket: correct [Report] Host (for example"},
         // Read whole or cut at the mark, each would be a guess: a password
         // with a ';' or '#', or one followed by a comment.
         {"[EventLogSettings]\nPassword=Secret;1\n",
@@ -213,6 +216,14 @@ TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
          "2: the value of [EventLogSettings] Password holds ';' outside double quotes"},
         {"[Report]\nHost=db.arena.lan # the arena's\n",
          "2: the value of [Report] Host holds '#' outside double quotes"},
+        {"[EventLogSettings]\nSocket=mysqld.sock\n",
+         "2: [EventLogSettings] Socket must be the absolute path of the server's socket, of at "
+         "most 107 bytes (as in /run/mysqld/mysqld.sock), not 'mysqld.sock'."},
+        {"[EventLogSettings]\nSocket=/run/mysqld/" + std::string(96, 'x') + "\n",
+         "2: [EventLogSettings] Socket must be the absolute path of the server's socket"},
+        {"[HitTableSettings]\nSocket=/run/mysqld/mysqld.sock\n",
+         "2: unknown key 'Socket' in [HitTableSettings]: its keys are Database, User, "
+         "Password."},
         {"[Report]\nHost=db/0\n", "2: the database machine 'db/0' is not a host name"},
         {"[Report]\nUser=root\n",
          "2: unknown key 'User' in [Report]: its keys are Protocol, Host, Threshold."},
