@@ -33,6 +33,8 @@ conf() {  # conf NAME DATABASE [PASSWORD]: settings for the hit table; "" keeps 
         echo 'User=SYSDBA'
         echo "Password=${3:-$password}"
     } >"$file"
+    # A password: the file is its owner's alone, as the README asks.
+    chmod 600 "$file"
     echo "$file"
 }
 
@@ -198,7 +200,7 @@ if [[ $EUID -eq 0 ]]; then
     cp "$server/db/arena.fdb" "$work/read-only/arena.fdb"
     chmod 444 "$work/read-only/arena.fdb"
     read_only=$(conf read-only "$work/read-only/arena.fdb")
-    chmod 644 "$read_only"
+    chown nobody "$read_only"
     printf '#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups -- %q "$@"\n' \
         "$report" >"$work/as-nobody"
     chmod 755 "$work/as-nobody"

@@ -13,6 +13,9 @@ work=$4
 # shellcheck disable=SC1091
 source "$server/env"
 mkdir -p "$work"
+# The settings files below hold passwords: their owner's alone, as the
+# README asks, so that no run warns of them.
+umask 077
 # shellcheck disable=SC1091
 source "$(dirname "$(realpath "$0")")/checks.sh"
 # shellcheck source=SCRIPTDIR/../../scripts/test-passwords.sh
@@ -143,14 +146,16 @@ check "default file in an unreadable folder: the reason" \
     <(tail -n 1 "$work/locked.err")
 chmod 700 "$work/locked/Quarnel"
 
-# Bad options: usage on stderr, exit 2.
+# Bad options: the reason and where to read more on stderr, exit 2.
 for options in "--threshold 0" "--threshold 1000000" "--threshold 3.5" "--bogus" "--host" "extra" \
     "--settings $work/no-such.conf"; do
     status=0
     # shellcheck disable=SC2086
     "$report" $options >"$work/options.out" 2>"$work/options.err" || status=$?
     check "bad options '$options': exit 2" test "$status" -eq 2
-    check "bad options '$options': usage" grep -q '^Usage: quarnel-report' "$work/options.err"
+    check "bad options '$options': then --help" \
+        test "$(tail -n 1 "$work/options.err")" = "Try 'quarnel-report --help'."
+    check "bad options '$options': no usage" bash -c "! grep -q '^Usage:' '$work/options.err'"
 done
 check "missing settings file (the last bad option): the reason" \
     grep -q "no-such.conf': No such file or directory\.$" "$work/options.err"

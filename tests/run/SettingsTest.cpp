@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,12 +248,77 @@ TEST_F(SettingsTest, NamedFileMustBeThereButTheDefaultOneMayBeMissing)
     } catch (const SettingsFileError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Cannot read the settings file '" + missing + "': No such file or directory.");
+        EXPECT_TRUE(error.pathAtFault());
     }
     try {
         loadSettings(dir.path().toStdString(), MissingFile::error);
         FAIL() << "read a folder";
     } catch (const SettingsFileError& error) {
         EXPECT_TRUE(std::string(error.what()).ends_with("': Is a directory.")) << error.what();
+        EXPECT_TRUE(error.pathAtFault());
+    }
+}
+
+// Out of descriptors the file cannot be opened, yet nothing is wrong with
+// it or its name: the same file may be read on the next try.
+TEST_F(SettingsTest, SystemsFailureIsNoFaultOfThePath)
+{
+    const std::string file = write("[Network]\nConnectTimeout=42\n");
+    for (const MissingFile missing : {MissingFile::factoryValues, MissingFile::error}) {
+        EXPECT_EXIT(
+            {
+                // The lowest free descriptor becomes the limit: every open fails.
+                const int free = open("/dev/null", O_RDONLY);
+                close(free);
+                rlimit limit;
+                limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(free);
+                if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                    std::_Exit(2);
+                try {
+                    loadSettings(file, missing);
+                } catch (const SettingsFileError& error) {
+                    std::fputs(error.what(), stderr);
+                    std::_Exit(error.pathAtFault() ? 3 : 0);
+                }
+                std::_Exit(1);
+            },
+            ::testing::ExitedWithCode(0),
+            "^Cannot read the settings file '.*': Too many open files\\.$");
+    }
+}
+
+// As psql ignores a password file that others can read and ssh refuses
+// such a key: taken, but never without a word.
+TEST_F(SettingsTest, PasswordThatOthersCanReadComesWithAWarning)
+{
+    const struct {
+        mode_t mode;
+        const char* text;
+        bool warned;
+    } cases[] = {
+        {0644, "[EventLogSettings]\nPassword=Secret-1\n", true},
+        {0640, "[HitTableSettings]\nPassword=\"Secret;1\"\n", true},
+        {0604, "[EventLogSettings]\nPassword=Secret-1\n", true},
+        {0600, "[EventLogSettings]\nPassword=Secret-1\n", false},
+        {0400, "[EventLogSettings]\nPassword=Secret-1\n", false},
+        {0620, "[EventLogSettings]\nPassword=Secret-1\n", false},
+        // Nothing secret in it: the factory passwords are no secret.
+        {0644, "[EventLogSettings]\nUser=arena\n", false},
+        {0644, "[EventLogSettings]\nPassword=\n", false},
+    };
+    for (const auto& c : cases) {
+        const std::string file = write(c.text);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        const Settings settings = loadSettings(file);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+        const std::string expected =
+            c.warned ? "the settings file '" + file +
+                           "' holds a password that other users can read (mode " + mode +
+                           "): make it yours alone with chmod 600 '" + file + "'."
+                     : "";
+        EXPECT_EQ(settings.warning, expected) << mode << " " << c.text;
+        EXPECT_EQ(settings.warning.find("Secret"), std::string::npos) << settings.warning;
     }
 }
 
