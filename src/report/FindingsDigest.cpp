@@ -1,7 +1,6 @@
 #include "FindingsDigest.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,15 +31,6 @@ void appendPercent(std::string& out, double share, const UserLocale& locale)
 {
     out += percentText(static_cast<long double>(share) * 100.0L, locale.decimalSeparator());
     out += " %";
-}
-
-// "2026-12-16 15:20".
-void appendIsoDateTime(std::string& out, const DateTime& value)
-{
-    appendIsoDate(out, calendarDay(value));
-    char text[16];
-    std::snprintf(text, sizeof text, " %02d:%02d", value.hour, value.minute);
-    out += text;
 }
 
 // "game 219 (2026-12-16 15:20)", or "game 219 (no start time)".
