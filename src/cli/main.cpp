@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "ConnectionTest.h"
 #include "ConsoleReport.h"
 #include "ExitStatus.h"
 #include "ReportFindings.h"
@@ -179,6 +180,8 @@ int main(int argc, char** argv)
         findings.setDeadAfter(settings.deadAfter);
         findings.setWeakBelow(settings.weakBelow);
         RunDriver driver(settings, locale);
+        if (given.request == ReportOptions::Request::testConnection)
+            return testConnection(driver, target.protocol, target.host, settings, watcher);
         ConsoleView view(target.host, target.protocol, target.threshold, watcher, status,
                          STDOUT_FILENO);
         return reportRun(driver, view, findings, locale, watcher, status);

@@ -92,6 +92,21 @@ done
 check "firebirdd-1.5 gives the report of firebird-2.0" cmp -s "$work/report.C" \
     <(LC_ALL=C "$report" --protocol firebirdd-1.5 --settings "$sample_copy" 2>&1)
 
+# --test-connection: where it connected and the newest game, the same
+# through the server and the embedded engine.
+status=0
+"$report" --test-connection --protocol firebird-2.0 --host "$host" --settings "$sample" \
+    >"$work/test.out" 2>"$work/test.err" || status=$?
+check "--test-connection: exit 0, nothing on stderr" test "$status" -eq 0 -a ! -s "$work/test.err"
+check "--test-connection: where" test "$(head -n 1 "$work/test.out")" = \
+    "Connected to database '$server/db/arena.fdb' on '$host' as user 'SYSDBA' (protocol firebird-2.0)."
+check "--test-connection: the newest game" grep -Eqx \
+    'The newest game is game [0-9]+, started [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}\.' \
+    <(tail -n +2 "$work/test.out")
+check "--test-connection: the embedded engine finds the same game" test \
+    "$("$report" --test-connection --protocol firebirdd-2.0 --settings "$sample_copy" | tail -n +2)" = \
+    "$(tail -n +2 "$work/test.out")"
+
 # The hand-made database against its report written out by hand.
 golden=$(conf golden "$server/db/golden-hits.fdb")
 declare -A localeName=([C]=C [de_DE]=de_DE.UTF-8)

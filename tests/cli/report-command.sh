@@ -81,6 +81,43 @@ check "without Socket, the default socket: says how to name another" grep -qF \
     "If it listens on another socket, set Socket in the [EventLogSettings] group of the settings file '$settings' to that socket's path, or give the path as --host." \
     "$work/no-socket.err"
 
+# --test-connection: where it connected and the newest game, nothing else.
+newest=$(mariadb --no-defaults --socket="$server/mysqld.sock" -uroot -p"$mariadb_test_password" \
+    -N -e "SELECT Game_ID, DATE_FORMAT(Start_Time, '%Y-%m-%d %H:%i') FROM vx_system.vx_game_stats ORDER BY Game_ID DESC LIMIT 1")
+status=0
+"$report" --test-connection --settings "$settings" >"$work/test.out" 2>"$work/test.err" || status=$?
+check "--test-connection: exit 0" test "$status" -eq 0
+check "--test-connection: nothing on stderr" test ! -s "$work/test.err"
+check "--test-connection: where and the newest game" test "$(cat "$work/test.out")" = \
+    "Connected to database 'vx_system' on 'localhost' as user 'root' (protocol mysql).
+The newest game is game ${newest%%$'\t'*}, started ${newest#*$'\t'}."
+check "--test-connection through the socket's path" test \
+    "$("${noDefault[@]}" "$report" --test-connection --host "$server/mysqld.sock" --settings "$settings" | head -n 1)" = \
+    "Connected to database 'vx_system' on '$server/mysqld.sock' as user 'root' (protocol mysql)."
+check "--test-connection in the embedded engine" test \
+    "$(LC_ALL=C "$report" --test-connection --protocol mysqld-5 --settings "$embedded/config/Quarnel/Quarnel.conf")" = \
+    "Connected to database 'vx_system' in the embedded engine, data directory '$embedded/data' as user 'root' (protocol mysqld-5).
+The newest game is game ${newest%%$'\t'*}, started ${newest#*$'\t'}."
+mariadb --no-defaults --socket="$server/mysqld.sock" -uroot -p"$mariadb_test_password" <<'SQL'
+DROP DATABASE IF EXISTS qt_no_games;
+CREATE DATABASE qt_no_games;
+CREATE TABLE qt_no_games.vx_game_stats (Game_ID INT PRIMARY KEY, Start_Time DATETIME);
+SQL
+sed 's/^Database=.*/Database=qt_no_games/' "$settings" >"$work/no-games.conf"
+status=0
+"$report" --test-connection --settings "$work/no-games.conf" >"$work/test.out" 2>"$work/test.err" || status=$?
+check "--test-connection, no game: exit 0" test "$status" -eq 0
+check "--test-connection, no game: says so" test "$(tail -n 1 "$work/test.out")" = \
+    "The database holds no game: its table vx_game_stats is empty."
+printf '[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=Wr0ng-Pa55\n' >"$work/test-wrong.conf"
+status=0
+"$report" --test-connection --settings "$work/test-wrong.conf" >"$work/test.out" 2>"$work/test.err" \
+    || status=$?
+check "--test-connection, wrong password: exit 1" test "$status" -eq 1
+check "--test-connection, wrong password: the reason alone" \
+    grep -qx "quarnel-report: Cannot connect .*Access denied.*1045.*" "$work/test.err"
+check "--test-connection, wrong password: nothing on stdout" test ! -s "$work/test.out"
+
 # The embedded engine on a copy of the same sample gives the same report,
 # whatever is left in the host, which it never reads.
 for host in localhost '127.0.0.1/41998' 'not a host;x=1'; do

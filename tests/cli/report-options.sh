@@ -36,6 +36,10 @@ badCases=(
     "--protocol firebird-2.0 --host db/x|correct --host (for example"
     "--protocol firebird-2.0 --host /run/mysqld/mysqld.sock|correct --host (for example"
     "--host run/mysqld/mysqld.sock|correct --host (for example"
+    "--test-connection --days 3|--test-connection reads no pack: --days is for a run; leave it out"
+    "--format=json --test-connection|--test-connection reads no pack: --format is for a run"
+    "--test-connection --threshold 5|--test-connection reads no pack: --threshold is for a run"
+    "--test-connection=yes|option --test-connection takes no value"
 )
 for case in "${badCases[@]}"; do
     read -ra options <<<"${case%%|*}"
@@ -89,8 +93,8 @@ check "--help: exit 0" test "$(status_of help)" -eq 0
 check "-h is --help" cmp -s "$work/help.out" "$work/h.out"
 check "--help: no line over 80 columns" \
     test "$(awk 'length($0) > 80' "$work/help.out" | wc -l)" -eq 0
-for option in --protocol --host --threshold --settings --format --digest --check --dead-after \
-    --since --days -h --help --version; do
+for option in --protocol --host --threshold --settings --test-connection --format --digest \
+    --check --dead-after --since --days -h --help --version; do
     check "--help lists $option" grep -qE -- "^  (-h, )?$option( |,|$)" "$work/help.out"
 done
 check "--help: settings faults are exit 2" \
