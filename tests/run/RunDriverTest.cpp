@@ -156,6 +156,20 @@ TEST_F(RunDriverTest, EachProtocolRunsItsFamilysScanWithItsSettings)
     EXPECT_TRUE(driver->queriesRun.empty());
 }
 
+// Socket is the event log's: a hit table's server never gets it.
+TEST_F(RunDriverTest, TheEventLogsSocketGoesToItsConnectionsOnly)
+{
+    Settings settings;
+    settings.eventLogSocket = "/run/arena/mysqld.sock";
+    RunDriver withSocket{settings, locale, testing::loaderFor(driver)};
+    for (const auto& [protocol, socket] : {std::pair{"mysql", "/run/arena/mysqld.sock"},
+                                           std::pair{"firebird-2.0", ""}}) {
+        view.protocol = protocol;
+        EXPECT_EQ(testing::runOnce(withSocket, view), "") << protocol;
+        EXPECT_EQ(driver->lastParams.socket, socket) << protocol;
+    }
+}
+
 // The connection test: a run's connect, one query on the family's games
 // table and nothing else, and the connection closed again however it ends.
 TEST_F(RunDriverTest, NewestGameIsOneQueryOnTheConnectionARunMakes)
