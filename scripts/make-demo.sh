@@ -47,3 +47,5 @@ Password=demo
 [EmbeddedMySQL]
 DataDir=$dir/data
 CONF
+# It holds passwords: its owner's alone, as the README asks of every one.
+chmod 600 "$dir/config/Quarnel/Quarnel.conf"

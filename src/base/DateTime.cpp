@@ -51,4 +51,12 @@ void appendIsoDate(std::string& out, std::chrono::sys_days day)
     out.append(text, static_cast<std::size_t>(length));
 }
 
+void appendIsoDateTime(std::string& out, const DateTime& value)
+{
+    appendIsoDate(out, calendarDay(value));
+    char text[16];
+    std::snprintf(text, sizeof text, " %02d:%02d", value.hour, value.minute);
+    out += text;
+}
+
 }  // namespace quarnel

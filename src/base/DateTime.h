@@ -34,5 +34,7 @@ std::chrono::sys_days calendarDay(const DateTime& value);
 std::chrono::sys_days mondayOf(std::chrono::sys_days day);
 // "2026-12-16".
 void appendIsoDate(std::string& out, std::chrono::sys_days day);
+// "2026-12-16 15:20": the date and time as stored, to the minute.
+void appendIsoDateTime(std::string& out, const DateTime& value);
 
 }  // namespace quarnel

@@ -11,14 +11,17 @@
 
 namespace quarnel {
 
-const char* const usageText =
+namespace {
+
+// The usage lines that open --help.
+constexpr const char* usageText =
     "Usage: quarnel-report [--protocol P] [--host H] [--threshold N]\n"
     "                      [--settings FILE] [--format F] [--digest] [--check]\n"
     "                      [--dead-after N] [--weak-below P]\n"
     "                      [--since DATE | --days N]\n"
+    "       quarnel-report --test-connection [--protocol P] [--host H]\n"
+    "                      [--settings FILE]\n"
     "       quarnel-report -h | --help | --version\n";
-
-namespace {
 
 // The --protocol entry of --help, wrapped under its description's column.
 std::string protocolHelp()
@@ -70,12 +73,15 @@ std::string helpText()
     help += "  --host H         database machine (default localhost, or [Report] Host of\n";
     help += "                   the settings file): a host name, an IPv4 address or an\n";
     help += "                   IPv6 address in brackets, optionally followed by /port\n";
-    help += "                   (db.arena.lan/3307); the embedded engines ignore it\n";
+    help += "                   (db.arena.lan/3307); for mysql* also the path of the\n";
+    help += "                   server's socket; the embedded engines ignore it\n";
     help += "  --threshold N    hits a pack must exceed in a game, " + thresholdRange.text() +
             " (default " + std::to_string(defaultThreshold) + ",\n";
     help += "                   or [Report] Threshold of the settings file)\n";
     help += "  --settings FILE  settings file (default ~/.config/Quarnel/Quarnel.conf,\n";
     help += "                   under XDG_CONFIG_HOME when it is set)\n";
+    help += "  --test-connection  connect, print the newest game in the database and\n";
+    help += "                   exit, reading nothing else: the settings' test\n";
     help += "  -h, --help       this text\n";
     help += "  --version        the version\n";
     help += "\n";
@@ -212,14 +218,19 @@ ReportOptions readReportOptions(int argc, const char* const* argv)
     using Request = ReportOptions::Request;
     ReportOptions options;
     OptionReader reader(argc, argv);
+    // The last option given that only a run reads, for --test-connection's
+    // refusal.
+    std::string runOptionGiven;
     while (const std::optional<std::string> name = reader.next()) {
         // "--help=x" is no --help: it falls to the unknown options below.
         if (!reader.hasInlineValue() && (name == "--help" || name == "-h" || name == "--version")) {
             options.request = name == "--version" ? Request::version : Request::help;
             return options;
         }
-        if (readFindingsOption(*name, reader, options.findings))
+        if (readFindingsOption(*name, reader, options.findings)) {
+            runOptionGiven = *name;
             continue;
+        }
         if (name == "--protocol") {
             std::string protocol = reader.value();
             if (!gamedb::findProtocol(protocol))
@@ -233,6 +244,10 @@ ReportOptions readReportOptions(int argc, const char* const* argv)
             if (!options.threshold)
                 throw BadOptions("the threshold must be a whole number from " +
                                  thresholdRange.text());
+            runOptionGiven = *name;
+        } else if (name == "--test-connection") {
+            reader.noValue();
+            options.request = Request::testConnection;
         } else if (name == "--settings") {
             options.settingsFile = reader.value();
         } else {
@@ -242,6 +257,9 @@ ReportOptions readReportOptions(int argc, const char* const* argv)
     // Checked once all are read: a later option may undo an earlier clash.
     if (options.findings.digest && options.findings.format != OutputFormat::text)
         throw BadOptions("--digest goes with the text format only");
+    if (options.request == Request::testConnection && !runOptionGiven.empty())
+        throw BadOptions("--test-connection reads no pack: " + runOptionGiven +
+                         " is for a run; leave it out");
     return options;
 }
 

@@ -49,7 +49,8 @@ struct FindingsOptions {
 // What the command line gave.
 struct ReportOptions {
     // --help and --version answer at once; later arguments are not read.
-    enum class Request { run, help, version };
+    // --test-connection connects and reads the newest game instead of a run.
+    enum class Request { run, help, version, testConnection };
     Request request = Request::run;
     std::optional<std::string> protocol;
     std::optional<std::string> host;
@@ -61,11 +62,10 @@ struct ReportOptions {
 
 // Reads argv[1] to argv[argc - 1]. Throws BadOptions, with the reason, for
 // a command line the command cannot take: an unknown option, a missing or
-// bad value, --since with --days, --digest with a document format.
+// bad value, --since with --days, --digest with a document format,
+// --test-connection with an option of a run.
 ReportOptions readReportOptions(int argc, const char* const* argv);
 
-// The usage lines that open --help and follow every refusal.
-extern const char* const usageText;
 // The whole --help text.
 std::string helpText();
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "ConnectionTest.h"
 #include "ConsoleReport.h"
 #include "ExitStatus.h"
 #include "ReportFindings.h"
@@ -34,10 +35,10 @@
 namespace quarnel {
 namespace {
 
+// One line that says why, and where to read more, as GNU tools do.
 int badOptions(const std::string& why)
 {
-    std::fprintf(stderr, "quarnel-report: %s\n%sTry 'quarnel-report --help'.\n", why.c_str(),
-                 usageText);
+    std::fprintf(stderr, "quarnel-report: %s\nTry 'quarnel-report --help'.\n", why.c_str());
     return exitBadUsage;
 }
 
@@ -85,8 +86,11 @@ int failedBeforeRun(SignalWatcher& watcher, StatusLine& status, ReportFindings& 
 }
 
 // The settings file the command line names, else the default one, into
-// `settings`. Every fault of it is one of the command's input, like a bad
-// option: nothing is run, and the exit status is returned.
+// `settings`. A fault of the file is one of the command's input, like a
+// bad option: nothing is run, and the exit status is returned. A failure
+// that is the system's (too many open files) is no fault of the user's:
+// exitFailure, with the reason alone. A warning about the file is shown
+// once, before anything else.
 std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watcher,
                                 StatusLine& status, Settings& settings)
 {
@@ -95,6 +99,8 @@ std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watch
         // Only the default file may be missing: a named one is a typo.
         settings = file.empty() ? loadSettings(defaultSettingsFile())
                                   : loadSettings(file, MissingFile::error);
+        if (!settings.warning.empty())
+            status.print("quarnel-report: warning: " + settings.warning);
         return std::nullopt;
     } catch (const SettingsError& error) {
         if (watcher.endAsked()) {
@@ -103,10 +109,11 @@ std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watch
             return failedBeforeRun(watcher, status, findings, error.what());
         }
         watcher.runEnded();
-        if (dynamic_cast<const SettingsFileError*>(&error) && !file.empty())
+        const auto* fileError = dynamic_cast<const SettingsFileError*>(&error);
+        if (fileError && fileError->pathAtFault() && !file.empty())
             return badOptions(error.what());
-        std::fprintf(stderr, "quarnel-report: %s\n", error.what());
-        return exitBadUsage;
+        status.print("quarnel-report: " + std::string(error.what()));
+        return fileError && !fileError->pathAtFault() ? exitFailure : exitBadUsage;
     }
 }
 
@@ -173,6 +180,8 @@ int main(int argc, char** argv)
         findings.setDeadAfter(settings.deadAfter);
         findings.setWeakBelow(settings.weakBelow);
         RunDriver driver(settings, locale);
+        if (given.request == ReportOptions::Request::testConnection)
+            return testConnection(driver, target.protocol, target.host, settings, watcher);
         ConsoleView view(target.host, target.protocol, target.threshold, watcher, status,
                          STDOUT_FILENO);
         return reportRun(driver, view, findings, locale, watcher, status);

@@ -29,6 +29,7 @@ public:
     void setUser(std::string value) { params_.user = std::move(value); }
     void setPassword(std::string value) { params_.password = std::move(value); }
     void setEmbeddedDataDir(std::string value) { params_.embeddedDataDir = std::move(value); }
+    void setSocket(std::string value) { params_.socket = std::move(value); }
     // Where the host, the values above and the timeouts came from, as
     // messages name them (see ValueSources).
     void setSources(ValueSources value) { params_.sources = std::move(value); }

@@ -40,6 +40,9 @@ struct ConnectionParams {
     std::string password;
     // Data directory of an embedded engine; unused by client-server protocols.
     std::string embeddedDataDir;
+    // The unix socket of a local MariaDB server, reached when the host is
+    // "localhost" or empty without a port; empty for the library's default.
+    std::string socket;
     // Where the values above and the timeouts came from, for messages.
     ValueSources sources;
     // Seconds to wait for a server to answer a connect, and for each answer

@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "FirebirdStatus.h"
 #include "Protocols.h"
+#include "WaitText.h"
 #include "base/MessageText.h"
 
 namespace quarnel::gamedb {
@@ -228,9 +229,7 @@ void FirebirdAttachment::fail(const std::string& what, const ISC_STATUS* status)
     if (what.empty())
         message = attachFailure(status);
     else if (timedOut_)
-        message = what + ": the database server " + hostText() + " did not answer for " +
-                  std::to_string(params_.readTimeout) +
-                  " s. Check that the server is running and that the network reaches it.";
+        message = what + ": " + readWaitText(params_.readTimeout, params_.sources.networkGroup);
     else if (interrupted_.load())
         message = what + (embedded_ ? ": the call to the embedded Firebird engine was interrupted."
                                     : ": the connection to the database server was interrupted.");
@@ -252,10 +251,8 @@ std::string FirebirdAttachment::attachFailure(const ISC_STATUS* status) const
                                      : " on " + hostText()) +
                           " as user " + quarnel::quoted(params_.user) + ": ";
     if (timedOut_)
-        return message + "the database server did not answer within " +
-               std::to_string(params_.connectTimeout) +
-               " s. Check " + params_.sources.hostField + ", that the server is running and that the "
-               "network reaches it.";
+        return message + connectWaitText(params_.connectTimeout, params_.sources.hostField,
+                                         params_.sources.networkGroup);
     const std::string text = " Firebird reports: " + libraryText(api_, status) + ".";
     // A server that is not a Windows machine takes the drive for a host.
     if (isMissingFile(status) ||

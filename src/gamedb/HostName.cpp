@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -68,15 +69,17 @@ std::string withoutBrackets(std::string_view host)
     return std::string(host);
 }
 
-// Whether the text is empty, a host name, an IPv4 address or a bracketed
-// IPv6 address, with "/port" after it where `allowPort`.
-bool isHost(std::string_view host, bool allowPort)
+// Whether `rule` takes `host` (see HostRule).
+bool isHost(std::string_view host, HostRule rule)
 {
     if (host.empty())
         return true;
+    if (isSocketPath(host))
+        return rule == HostRule::portOrSocket && isUsableSocketPath(host);
     std::string_view name = host;
     bool valid = true;
-    if (const auto slash = host.rfind('/'); allowPort && slash != std::string_view::npos) {
+    if (const auto slash = host.rfind('/');
+        rule != HostRule::nameOnly && slash != std::string_view::npos) {
         name = host.substr(0, slash);
         valid = isPort(host.substr(slash + 1));
     }
@@ -84,30 +87,51 @@ bool isHost(std::string_view host, bool allowPort)
 }
 
 // The refusal, after `opening`: "The" to begin a message, "the" to go on one.
-std::string refusal(std::string_view opening, std::string_view host, bool allowPort,
+std::string refusal(std::string_view opening, std::string_view host, HostRule rule,
                     std::string_view field)
 {
-    return std::string(opening) + " database machine " + quarnel::quoted(host) +
-           " is not a host name, an IPv4 address or an IPv6 address in brackets" +
-           (allowPort ? std::string(", optionally followed by /port") : "") + ": correct " +
-           std::string(field) + " (for example localhost, db.arena.lan, 192.168.1.20 or [::1]" +
-           (allowPort ? std::string(", or 192.168.1.20/3307") : "") + ").";
+    const std::string head =
+        std::string(opening) + " database machine " + quarnel::quoted(host) + " is ";
+    const std::string correct = ": correct " + std::string(field);
+    const bool port = rule != HostRule::nameOnly;
+    const bool socket = rule == HostRule::portOrSocket;
+    if (socket && isSocketPath(host))
+        return head +
+               (host.size() > maxSocketPathBytes
+                    ? "a socket path longer than " + std::to_string(maxSocketPathBytes) +
+                          " bytes, the most a unix socket's address holds" + correct +
+                          " (a shorter path, such as a link to the socket)."
+                    : "a socket path with a control character" + correct + ".");
+    return head + "not a host name, an IPv4 address or an IPv6 address in brackets" +
+           (port ? ", optionally followed by /port" : "") +
+           (socket ? ", or the path of the server's socket" : "") + correct +
+           " (for example localhost, db.arena.lan, 192.168.1.20 or [::1]" +
+           (port ? ", or 192.168.1.20/3307" : "") +
+           (socket ? ", or /run/mysqld/mysqld.sock" : "") + ").";
 }
 
 }  // namespace
 
-void checkHostName(std::string_view host, bool allowPort, std::string_view field)
+HostRule hostRuleOf(std::string_view protocol)
 {
-    if (!isHost(host, allowPort))
-        throw UsageError(refusal("The", host, allowPort, field));
+    const Protocol* entry = findProtocol(protocol);
+    if (!entry)
+        return HostRule::nameOnly;
+    return entry->library == ClientLibrary::mariaDb ? HostRule::portOrSocket : HostRule::port;
 }
 
-std::optional<std::string> hostNameRefusal(std::string_view host, bool allowPort,
+void checkHostName(std::string_view host, HostRule rule, std::string_view field)
+{
+    if (!isHost(host, rule))
+        throw UsageError(refusal("The", host, rule, field));
+}
+
+std::optional<std::string> hostNameRefusal(std::string_view host, HostRule rule,
                                            std::string_view field)
 {
-    if (isHost(host, allowPort))
+    if (isHost(host, rule))
         return std::nullopt;
-    return refusal("the", host, allowPort, field);
+    return refusal("the", host, rule, field);
 }
 
 void checkHost(std::string_view host, std::string_view protocol, std::string_view field)
@@ -115,7 +139,15 @@ void checkHost(std::string_view host, std::string_view protocol, std::string_vie
     const Protocol* entry = findProtocol(protocol);
     if (entry && entry->embedded())
         return;
-    checkHostName(host, entry != nullptr, field);
+    checkHostName(host, hostRuleOf(protocol), field);
+}
+
+bool isUsableSocketPath(std::string_view path)
+{
+    return path.starts_with('/') && path.size() <= maxSocketPathBytes &&
+           std::none_of(path.begin(), path.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+           });
 }
 
 HostAndPort splitHost(std::string_view host)

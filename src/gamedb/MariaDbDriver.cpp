@@ -24,6 +24,7 @@
 #include "MariaDbEmbedded.h"
 #include "MariaDbSession.h"
 #include "SharedLibrary.h"
+#include "WaitText.h"
 #include "base/MessageText.h"
 #include "base/UniqueFd.h"
 
@@ -146,15 +147,14 @@ public:
     }
 
 private:
-    // No socket: "localhost" is the default socket unless a port is given,
-    // any other host the default TCP port (MYSQL_TCP_PORT when it is set).
     // The embedded engine gets no host: whatever the field holds is not its.
     bool connectAtOnce(MYSQL* mysql, const ConnectionParams& params)
     {
-        const HostAndPort host = embedded_ ? HostAndPort{} : serverHost(mysql, params);
-        return api_.real_connect(mysql, embedded_ ? nullptr : host.name.c_str(),
+        const ServerAddress server = embedded_ ? ServerAddress{} : serverAddress(mysql, params);
+        return api_.real_connect(mysql, embedded_ ? nullptr : server.host.c_str(),
                                  params.user.c_str(), params.password.c_str(),
-                                 params.database.c_str(), host.port, nullptr, 0) != nullptr;
+                                 params.database.c_str(), server.port, server.socket(),
+                                 0) != nullptr;
     }
 
     // The same connect run step by step, so that `interrupt` can end it
@@ -180,11 +180,12 @@ private:
         // The library bounds the connect itself; this bound only keeps a
         // library that forgets to from waiting for ever.
         const long deadline = coarseSeconds() + params.connectTimeout + 5;
-        const HostAndPort host = serverHost(mysql, params);
+        const ServerAddress server = serverAddress(mysql, params);
         MYSQL* result = nullptr;
-        int status = api_.real_connect_start(&result, mysql, host.name.c_str(),
+        int status = api_.real_connect_start(&result, mysql, server.host.c_str(),
                                              params.user.c_str(), params.password.c_str(),
-                                             params.database.c_str(), host.port, nullptr, 0);
+                                             params.database.c_str(), server.port,
+                                             server.socket(), 0);
         bool cut = false;
         while (status != 0) {
             const int socket = static_cast<int>(api_.get_socket(mysql));
@@ -223,16 +224,40 @@ private:
         return result != nullptr;
     }
 
-    // The host and port to connect to. The library takes "localhost" for
-    // its socket whatever the port, so a port given asks for TCP.
-    HostAndPort serverHost(MYSQL* mysql, const ConnectionParams& params) const
+    // Where a connect goes, as the library takes it.
+    struct ServerAddress {
+        std::string host;
+        unsigned port = 0;
+        std::string socketPath;  // empty: the library's default socket
+        const char* socket() const { return socketPath.empty() ? nullptr : socketPath.c_str(); }
+    };
+
+    // A socket path in the host field is that socket. Otherwise the library
+    // reaches "localhost" (or no host) through a socket, the one of the
+    // settings or else its default (MYSQL_UNIX_PORT when it is set), and
+    // any other host on the default TCP port (MYSQL_TCP_PORT when it is
+    // set). It would take "localhost" for its socket whatever the port, so
+    // a port given asks for TCP.
+    ServerAddress serverAddress(MYSQL* mysql, const ConnectionParams& params) const
     {
-        HostAndPort host = splitHost(params.hostName);
+        if (isSocketPath(params.hostName)) {
+            const unsigned socket = MYSQL_PROTOCOL_SOCKET;
+            api_.options(mysql, MYSQL_OPT_PROTOCOL, &socket);
+            return {"localhost", 0, params.hostName};
+        }
+        const HostAndPort host = splitHost(params.hostName);
         if (host.port != 0) {
             const unsigned tcp = MYSQL_PROTOCOL_TCP;
             api_.options(mysql, MYSQL_OPT_PROTOCOL, &tcp);
+            return {host.name, host.port, ""};
         }
-        return host;
+        return {host.name, 0, isLocal(params) ? params.socket : ""};
+    }
+
+    // The host is reached through a socket: the default one or Socket's.
+    static bool isLocal(const ConnectionParams& params)
+    {
+        return params.hostName.empty() || params.hostName == "localhost";
     }
 
     void startClient()
@@ -263,14 +288,10 @@ private:
                                  where(params) + " as user " + quarnel::quoted(params.user) + ": ";
         // The library's clock and this one may differ by a little.
         if (!embedded_ && waited + 0.5 >= params.connectTimeout)
-            return head + "the server did not answer within " +
-                   std::to_string(std::lround(waited)) +
-                   " s. Check " + sources.hostField +
-                   " and that its database server is running; ConnectTimeout in the [" +
-                   sources.networkGroup + "] settings sets how long to wait.";
+            return head +
+                   connectWaitText(std::lround(waited), sources.hostField, sources.networkGroup);
         const std::string group = settingsGroup(sources.accountGroup, sources.settingsFile);
         std::string message = head + serverMessage(api_, mysql) + ".";
-        const unsigned port = splitHost(params.hostName).port;
         switch (api_.errnum(mysql)) {
         case accessDenied:
             return message + " Check User and Password in " + group + ".";
@@ -281,22 +302,39 @@ private:
         case noLocalServer:
         case noServer:
             // The library gives either number for either kind of connect.
-            if (params.hostName.empty() || params.hostName == "localhost")
-                return message +
-                       " No MySQL server answered on this machine's default socket: check that "
-                       "it is running. To read a MariaDB data directory without a server, "
-                       "choose the protocol \"mysqld-5\" and set DataDir in " +
-                       settingsGroup(sources.dataDirGroup, sources.settingsFile) + ".";
-            return message + " No MySQL server answered: check that it is running on that "
-                             "machine, that " + sources.hostField +
-                   " names it, and that the network reaches " +
-                   (port != 0 ? "port " + std::to_string(port)
-                              : "its port (3306 unless its server says otherwise; give "
-                                "another one after a slash, as in db.arena.lan/3307)") +
-                   ".";
+            return message + noServerAdvice(params, group);
         default:
             return message;
         }
+    }
+
+    // What to check when no server answered, by the way it was reached;
+    // `group` is where the account's settings are.
+    static std::string noServerAdvice(const ConnectionParams& params, const std::string& group)
+    {
+        const ValueSources& sources = params.sources;
+        const char* const running = " No MySQL server answered on that socket: check that it is "
+                                    "running and that ";
+        if (isSocketPath(params.hostName))
+            return running + sources.hostField + " names its socket (the server's socket "
+                   "setting).";
+        if (isLocal(params) && !params.socket.empty())
+            return running + ("Socket in " + group) + " names its socket (the server's socket "
+                   "setting).";
+        if (isLocal(params))
+            return " No MySQL server answered on this machine's default socket: check that it "
+                   "is running. If it listens on another socket, set Socket in " + group +
+                   " to that socket's path, or give the path as " + sources.hostField +
+                   ". To read a MariaDB data "
+                   "directory without a server, choose the protocol \"mysqld-5\" and set "
+                   "DataDir in " + settingsGroup(sources.dataDirGroup, sources.settingsFile) + ".";
+        const unsigned port = splitHost(params.hostName).port;
+        return " No MySQL server answered: check that it is running on that machine, that " +
+               sources.hostField + " names it, and that the network reaches " +
+               (port != 0 ? "port " + std::to_string(port)
+                          : "its port (3306 unless its server says otherwise; give another one "
+                            "after a slash, as in db.arena.lan/3307)") +
+               ".";
     }
 
     SharedLibrary library_;

@@ -9,6 +9,7 @@
 
 #include "Errors.h"
 #include "TextValues.h"
+#include "WaitText.h"
 
 namespace quarnel::gamedb {
 
@@ -37,11 +38,9 @@ struct Link {
         else if (code == lostConnection || code == serverGone) {
             const long now = coarseSeconds();
             if (readTimeout > 0 && now - callStart >= readTimeout)
-                message = what + ": the database server did not answer for " +
-                          std::to_string(now - callStart) +
-                          " s. Check that it is running and not overloaded; ReadTimeout in the [" +
-                          networkGroup + "] settings sets how long to wait";
-            else if (callStart - previousReturn >= writeWaitSeconds)
+                throw DatabaseError(what + ": " + readWaitText(now - callStart, networkGroup),
+                                    static_cast<int>(code));
+            if (callStart - previousReturn >= writeWaitSeconds)
                 message = what + ": the database server closed the connection while the report's "
                                  "output was paused for " +
                           std::to_string(callStart - previousReturn) + " s";

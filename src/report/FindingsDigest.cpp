@@ -1,7 +1,6 @@
 #include "FindingsDigest.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,15 +18,6 @@ struct Entry {
     const SensorFindings* sensor;
     double measure;  // lower is worse
 };
-
-// "2026-12-16 15:20".
-void appendIsoDateTime(std::string& out, const DateTime& value)
-{
-    appendIsoDate(out, calendarDay(value));
-    char text[16];
-    std::snprintf(text, sizeof text, " %02d:%02d", value.hour, value.minute);
-    out += text;
-}
 
 // "game 219 (2026-12-16 15:20)", or "game 219 (no start time)".
 void appendGame(std::string& out, const GameMark& mark)

@@ -88,6 +88,37 @@ RunDescription RunDriver::describeRun(std::string protocol, std::string host,
     return run;
 }
 
+void RunDriver::connect(const std::string& protocol, const std::string& host)
+{
+    const gamedb::Family family = gamedb::familyOf(protocol);
+    connection_.setHostName(host);
+    connection_.setProtocol(protocol);
+    const ConnectionSettings& account = accountOf(settings_, family);
+    connection_.setDatabase(account.database);
+    connection_.setUser(account.user);
+    connection_.setPassword(account.password);
+    connection_.setEmbeddedDataDir(settings_.embeddedDataDir);
+    connection_.setSocket(family == gamedb::Family::eventLog ? settings_.eventLogSocket : "");
+    connection_.setSources(valueSources(settings_, family));
+    connection_.setTimeouts(settings_.connectTimeout, settings_.readTimeout);
+    connection_.connect();
+}
+
+std::optional<NewestGame> RunDriver::newestGame(const std::string& protocol,
+                                                const std::string& host)
+{
+    const struct Disconnect {
+        RunDriver& driver;
+        ~Disconnect()
+        {
+            driver.query_.close();
+            driver.connection_.disconnect();
+        }
+    } disconnect{*this};
+    connect(protocol, host);
+    return readNewestGame(query_, gamedb::familyOf(protocol));
+}
+
 RunOutcome RunDriver::run(RunView& view, const RunOptions& options)
 {
     RunOutcome outcome;
@@ -99,17 +130,9 @@ RunOutcome RunDriver::run(RunView& view, const RunOptions& options)
 
     // From here the clean-up always runs; an error waits until it is done.
     try {
-        const gamedb::Family family = gamedb::familyOf(view.protocolText());
-        connection_.setHostName(view.hostText());
-        connection_.setProtocol(view.protocolText());
-        const ConnectionSettings& account = accountOf(settings_, family);
-        connection_.setDatabase(account.database);
-        connection_.setUser(account.user);
-        connection_.setPassword(account.password);
-        connection_.setEmbeddedDataDir(settings_.embeddedDataDir);
-        connection_.setSources(valueSources(settings_, family));
-        connection_.setTimeouts(settings_.connectTimeout, settings_.readTimeout);
-        connection_.connect();
+        const std::string protocol = view.protocolText();
+        const gamedb::Family family = gamedb::familyOf(protocol);
+        connect(protocol, view.hostText());
 
         // From here the summary is printed whatever happens to the scans.
         try {

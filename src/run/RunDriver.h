@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "RunOptions.h"
@@ -14,6 +15,7 @@
 #include "Settings.h"
 #include "gamedb/Connection.h"
 #include "gamedb/ReadOnlyQuery.h"
+#include "scan/NewestGame.h"
 #include "scan/RunView.h"
 #include "scan/UserLocale.h"
 
@@ -41,6 +43,14 @@ public:
     // one thread).
     RunOutcome run(RunView& view, const RunOptions& options = {});
 
+    // Connects as a run on `protocol` and `host` does, reads the newest game
+    // of the family's games table (nothing when it holds none) and
+    // disconnects: the test that the settings reach the arena's database
+    // and that its system still writes it. Throws what the connect or the
+    // query throws. REQUIRES: as run().
+    std::optional<NewestGame> newestGame(const std::string& protocol,
+                                         const std::string& host);
+
     // Makes the database call a run waits on fail at once, and every later
     // one of that run: the run then ends with its summary. For another
     // thread, such as one that watches signals.
@@ -53,6 +63,9 @@ public:
                                       std::int32_t weakBelow);
 
 private:
+    // Connects with the settings of `protocol`'s family.
+    void connect(const std::string& protocol, const std::string& host);
+
     Settings settings_;
     const UserLocale& locale_;
     gamedb::Connection connection_;

@@ -1,12 +1,14 @@
 #include "Settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <variant>
@@ -48,8 +50,18 @@ struct HostText {
     bool* given;
 };
 
+// The absolute path of a unix socket, or empty.
+struct SocketPath {
+    std::string* value;
+};
+
+// A password: taken as written, and remembered as a secret the file holds.
+struct Secret {
+    std::string* value;
+};
+
 // Where a key's value goes, and how it is checked.
-using Field = std::variant<std::string*, Number, ProtocolName, HostText>;
+using Field = std::variant<std::string*, Number, ProtocolName, HostText, SocketPath, Secret>;
 
 struct Key {
     std::string_view name;
@@ -68,10 +80,12 @@ std::vector<Section> sectionsOf(Settings& settings)
         return Section{name,
                        {{"Database", &target.database},
                         {"User", &target.user},
-                        {"Password", &target.password}}};
+                        {"Password", Secret{&target.password}}}};
     };
+    Section eventLog = connection(eventLogSection, settings.eventLog);
+    eventLog.keys.push_back({"Socket", SocketPath{&settings.eventLogSocket}});
     ReportDefaults& report = settings.report;
-    return {connection(eventLogSection, settings.eventLog),
+    return {std::move(eventLog),
             connection(hitTableSection, settings.hitTable),
             {embeddedSection, {{"DataDir", &settings.embeddedDataDir}}},
             {networkSection,
@@ -108,38 +122,86 @@ std::string quotedPath(const QString& path)
     return quarnel::quoted(path.toStdString(), 1024);
 }
 
-std::string cannotRead(const QString& path, int error)
+// The failures to open or read that say the path names nothing the user
+// can read; any other is the system's (see SettingsFileError).
+bool isPathFault(int error)
 {
-    return "Cannot read the settings file " + quotedPath(path) + ": " + std::strerror(error) +
-           ".";
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case ENXIO:
+    case ENODEV:
+        return true;
+    default:
+        return false;
+    }
 }
+
+[[noreturn]] void cannotRead(const QString& path, int error)
+{
+    throw SettingsFileError("Cannot read the settings file " + quotedPath(path) + ": " +
+                                std::strerror(error) + ".",
+                            isPathFault(error));
+}
+
+struct FileText {
+    std::string text;
+    // A regular file whose mode lets its group or others read it.
+    bool readableByOthers = false;
+    mode_t permissions = 0;
+};
 
 // The whole file, read once from the start as a stream; nothing when it
 // does not exist and may be missing.
-std::optional<std::string> readFile(const QString& path, MissingFile missing)
+std::optional<FileText> readFile(const QString& path, MissingFile missing)
 {
     const UniqueFd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
         if (errno == ENOENT && missing == MissingFile::factoryValues)
             return std::nullopt;
-        throw SettingsFileError(cannotRead(path, errno));
+        cannotRead(path, errno);
     }
-    std::string text;
+    FileText read;
+    struct stat status;
+    if (::fstat(file.get(), &status) != 0)
+        cannotRead(path, errno);
+    // A pipe is nobody else's to read.
+    read.permissions = status.st_mode & 07777;
+    read.readableByOthers = S_ISREG(status.st_mode) && (status.st_mode & (S_IRGRP | S_IROTH));
     char buffer[4096];
     for (;;) {
         const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
         if (count == 0)
-            return text;
+            return read;
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            throw SettingsFileError(cannotRead(path, errno));
+            cannotRead(path, errno);
         }
-        if (text.size() + static_cast<std::size_t>(count) > maxFileSize)
+        if (read.text.size() + static_cast<std::size_t>(count) > maxFileSize)
             throw SettingsFileError("The settings file " + quotedPath(path) +
-                                    " is larger than 1 MiB: name the right file.");
-        text.append(buffer, static_cast<std::size_t>(count));
+                                        " is larger than 1 MiB: name the right file.",
+                                    true);
+        read.text.append(buffer, static_cast<std::size_t>(count));
     }
+}
+
+// The warning for a file that holds a password and that others can read:
+// a database account for anyone on the machine, which is why psql ignores
+// such a password file and ssh such a key. Used all the same, as the
+// user's own choice, but said every time.
+std::string exposedPasswordWarning(const QString& path, mode_t permissions)
+{
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(permissions));
+    return "the settings file " + quotedPath(path) + " holds a password that other users can "
+           "read (mode " + mode + "): make it yours alone with chmod 600 " + quotedPath(path) +
+           ".";
 }
 
 // Reads the text line by line into the settings; the first line it cannot
@@ -165,6 +227,9 @@ public:
             readLine(line);
         }
     }
+
+    // Whether a key read was a password that is not empty.
+    bool holdsSecret() const { return holdsSecret_; }
 
 private:
     // Never quotes the line: it may hold a password.
@@ -230,14 +295,30 @@ private:
         *protocol.value = value;
     }
 
-    // Checked as a server protocol takes it, whichever protocol runs.
+    // Checked as a server protocol takes it, whichever protocol runs; the
+    // protocol's own rule follows once it is known.
     void take(const Key& key, const HostText& host, const std::string& value) const
     {
         if (const std::optional<std::string> refusal =
-                gamedb::hostNameRefusal(value, true, label(key)))
+                gamedb::hostNameRefusal(value, gamedb::HostRule::portOrSocket, label(key)))
             fail(*refusal);
         *host.value = value;
         *host.given = true;
+    }
+
+    void take(const Key& key, const SocketPath& socket, const std::string& value) const
+    {
+        if (!value.empty() && !gamedb::isUsableSocketPath(value))
+            fail(label(key) + " must be the absolute path of the server's socket, of at most " +
+                 std::to_string(gamedb::maxSocketPathBytes) + " bytes (as in "
+                 "/run/mysqld/mysqld.sock), not " + quarnel::quoted(value) + ".");
+        *socket.value = value;
+    }
+
+    void take(const Key&, const Secret& secret, const std::string& value)
+    {
+        *secret.value = value;
+        holdsSecret_ = holdsSecret_ || !value.empty();
     }
 
     void readSection(std::string_view text)
@@ -245,7 +326,8 @@ private:
         const auto close = text.find(']');
         const std::string_view rest =
             close == std::string_view::npos ? "" : trimmed(text.substr(close + 1));
-        if (close == std::string_view::npos || !(rest.empty() || rest.front() == ';'))
+        if (close == std::string_view::npos ||
+            !(rest.empty() || rest.front() == ';' || rest.front() == '#'))
             fail(notALine);
         const std::string_view name = trimmed(text.substr(1, close - 1));
         for (Section& section : sections_)
@@ -271,13 +353,19 @@ private:
              "]: its keys are " + known + ".");
     }
 
-    // The text after '=': as written up to an unquoted ';', or everything
-    // inside double quotes with \\ and \" for a backslash and a quote.
+    // The text after '=': as written, or everything inside double quotes
+    // with \\ and \" for a backslash and a quote. Unquoted, a ';' or '#'
+    // is refused rather than guessed at: "Password=pa;ss" may mean a
+    // password with a ';' or one followed by a comment, as INI readers
+    // differ, and either guess would log in with a password nobody wrote.
     std::string readValue(const Key& key, std::string_view text) const
     {
         text = trimmed(text);
         if (!text.starts_with('"')) {
-            text = trimmed(text.substr(0, text.find(';')));
+            if (const auto mark = text.find_first_of(";#"); mark != std::string_view::npos)
+                fail("the value of " + label(key) + " holds '" + text[mark] +
+                     "' outside double quotes: write the whole value in double quotes (" +
+                     std::string(key.name) + "=\"...\"), and a comment on a line of its own.");
             if (text.find('"') != std::string_view::npos)
                 fail("the value of " + label(key) + " holds a double quote: write the whole "
                      "value in double quotes, with \\\" for a double quote inside.");
@@ -288,7 +376,7 @@ private:
             const char c = text[i];
             if (c == '"') {
                 const std::string_view rest = trimmed(text.substr(i + 1));
-                if (!rest.empty() && rest.front() != ';')
+                if (!rest.empty() && rest.front() != ';' && rest.front() != '#')
                     fail("the value of " + label(key) + " has text after its closing double "
                          "quote: write the whole value in double quotes.");
                 return value;
@@ -309,6 +397,7 @@ private:
     std::vector<Section> sections_;
     Section* section_ = nullptr;
     int line_ = 0;
+    bool holdsSecret_ = false;
 };
 
 }  // namespace
@@ -341,9 +430,12 @@ Settings loadSettings(const std::string& file, MissingFile missing)
         (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
          "/Quarnel/mysqld")
             .toStdString();
-    if (const std::optional<std::string> text = readFile(path, missing)) {
-        Reader(path, settings).read(*text);
+    if (const std::optional<FileText> file = readFile(path, missing)) {
+        Reader reader(path, settings);
+        reader.read(file->text);
         settings.source = path.toStdString();
+        if (file->readableByOthers && reader.holdsSecret())
+            settings.warning = exposedPasswordWarning(path, file->permissions);
     }
     return settings;
 }

@@ -3,7 +3,8 @@
 // read from an INI file (by default ~/.config/Quarnel/Quarnel.conf,
 // honouring XDG_CONFIG_HOME), which the program never writes:
 //
-//   [EventLogSettings]   Database, User, Password
+//   [EventLogSettings]   Database, User, Password, Socket (the MariaDB
+//                        server's unix socket, for a local server)
 //   [HitTableSettings]   Database, User, Password
 //   [EmbeddedMySQL]      DataDir
 //   [Network]            ConnectTimeout, ReadTimeout (whole seconds)
@@ -14,7 +15,8 @@
 //
 // The reader is strict: a line it cannot take exactly as written is an
 // error naming the file and the line, never a guess. A missing key keeps
-// its factory value.
+// its factory value. A file that holds a password others may read is
+// taken, with a warning for the program to show.
 #pragma once
 
 #include <string>
@@ -58,12 +60,19 @@ struct Settings {
     ConnectionSettings eventLog{"vx_system", "root", "tulipcar"};
     ConnectionSettings hitTable{"C:\\Program Files\\Velkrand\\Database\\Ostrabel.GDB",
                                 "sysdba", "quillbone"};
+    // The MariaDB server's unix socket for a local host ("localhost", no
+    // port); empty for the client library's default.
+    std::string eventLogSocket;
     std::string embeddedDataDir;
     int connectTimeout = 10;
     int readTimeout = 300;
     // The file these were read from, for messages that send the user
     // there; empty when no file was read (the factory values).
     std::string source;
+    // What the program shows once on standard error as it starts, after
+    // "warning: ": the file holds a password that other users can read.
+    // Empty when there is nothing to say.
+    std::string warning;
     // Silent games in a row after which a sensor counts as dead.
     std::int32_t deadAfter = defaultDeadAfter;
     // Percent of the same zone's median share below which a sensor may be
@@ -88,11 +97,23 @@ public:
     using Error::Error;
 };
 
-// The settings file could not be opened; the message gives the system's
-// reason. Its contents were never looked at.
+// The settings file could not be opened or read; the message gives the
+// system's reason. Its contents were never looked at.
 class SettingsFileError : public SettingsError {
 public:
-    using SettingsError::SettingsError;
+    // `pathAtFault`: see pathAtFault().
+    SettingsFileError(const std::string& message, bool pathAtFault)
+        : SettingsError(message), pathAtFault_(pathAtFault)
+    {
+    }
+    // Whether the path names nothing the user can read (it is missing, a
+    // folder, not theirs to read, or far too large): theirs to mend. When
+    // not, the system failed (too many open files, an I/O error), and the
+    // same file may well be read on the next try.
+    bool pathAtFault() const { return pathAtFault_; }
+
+private:
+    bool pathAtFault_;
 };
 
 // ~/.config/Quarnel/Quarnel.conf, or its place under XDG_CONFIG_HOME.

@@ -113,6 +113,10 @@ int main(int argc, char** argv)
         quarnel::showError(nullptr, QString::fromUtf8(error.what()));
         return 1;
     }
+    // Once, where a terminal or the session's log shows it: the window
+    // itself has no place for a word that is not about a run.
+    if (!settings.warning.empty())
+        std::fprintf(stderr, "quarnel: warning: %s\n", settings.warning.c_str());
     quarnel::MainWindow window(std::move(settings));
     window.show();
     return QApplication::exec();

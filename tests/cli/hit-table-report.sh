@@ -33,6 +33,8 @@ conf() {  # conf NAME DATABASE [PASSWORD]: settings for the hit table; "" keeps 
         echo 'User=SYSDBA'
         echo "Password=${3:-$password}"
     } >"$file"
+    # A password: the file is its owner's alone, as the README asks.
+    chmod 600 "$file"
     echo "$file"
 }
 
@@ -89,6 +91,21 @@ for protocol in firebird-1.0 firebird-1.5 interbase-5 interbase-6; do
 done
 check "firebirdd-1.5 gives the report of firebird-2.0" cmp -s "$work/report.C" \
     <(LC_ALL=C "$report" --protocol firebirdd-1.5 --settings "$sample_copy" 2>&1)
+
+# --test-connection: where it connected and the newest game, the same
+# through the server and the embedded engine.
+status=0
+"$report" --test-connection --protocol firebird-2.0 --host "$host" --settings "$sample" \
+    >"$work/test.out" 2>"$work/test.err" || status=$?
+check "--test-connection: exit 0, nothing on stderr" test "$status" -eq 0 -a ! -s "$work/test.err"
+check "--test-connection: where" test "$(head -n 1 "$work/test.out")" = \
+    "Connected to database '$server/db/arena.fdb' on '$host' as user 'SYSDBA' (protocol firebird-2.0)."
+check "--test-connection: the newest game" grep -Eqx \
+    'The newest game is game [0-9]+, started [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}\.' \
+    <(tail -n +2 "$work/test.out")
+check "--test-connection: the embedded engine finds the same game" test \
+    "$("$report" --test-connection --protocol firebirdd-2.0 --settings "$sample_copy" | tail -n +2)" = \
+    "$(tail -n +2 "$work/test.out")"
 
 # The hand-made database against its report written out by hand.
 golden=$(conf golden "$server/db/golden-hits.fdb")
@@ -198,7 +215,7 @@ if [[ $EUID -eq 0 ]]; then
     cp "$server/db/arena.fdb" "$work/read-only/arena.fdb"
     chmod 444 "$work/read-only/arena.fdb"
     read_only=$(conf read-only "$work/read-only/arena.fdb")
-    chmod 644 "$read_only"
+    chown nobody "$read_only"
     printf '#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups -- %q "$@"\n' \
         "$report" >"$work/as-nobody"
     chmod 755 "$work/as-nobody"

@@ -13,6 +13,9 @@ work=$4
 # shellcheck disable=SC1091
 source "$server/env"
 mkdir -p "$work"
+# The settings files below hold passwords: their owner's alone, as the
+# README asks, so that no run warns of them.
+umask 077
 # shellcheck disable=SC1091
 source "$(dirname "$(realpath "$0")")/checks.sh"
 # shellcheck source=SCRIPTDIR/../../scripts/test-passwords.sh
@@ -54,6 +57,66 @@ done
 printf '[Report]\nHost=127.0.0.1/%s\n' "$MYSQL_TCP_PORT" | cat "$settings" - >"$work/port.conf"
 check "[Report] Host with a port gives the socket's report" \
     cmp -s "$work/report.C" <(MYSQL_TCP_PORT=1 LC_ALL=C "$report" --settings "$work/port.conf")
+
+# A server on a socket of its own, with nothing at the library's default:
+# its path as the host, in [Report] Host, or in Socket for localhost.
+noDefault=(env -u MYSQL_UNIX_PORT -u MARIADB_UNIX_PORT MYSQL_TCP_PORT=1 LC_ALL=C)
+check "the socket's path as --host gives its report" \
+    cmp -s "$work/report.C" <("${noDefault[@]}" "$report" --host "$server/mysqld.sock" \
+        --settings "$settings")
+printf '[Report]\nHost=%s\n' "$server/mysqld.sock" | cat "$settings" - >"$work/socket-host.conf"
+check "the socket's path as [Report] Host gives its report" \
+    cmp -s "$work/report.C" <("${noDefault[@]}" "$report" --settings "$work/socket-host.conf")
+printf 'Socket=%s\n' "$server/mysqld.sock" | cat "$settings" - >"$work/socket.conf"
+for host in localhost ''; do
+    check "Socket with host '$host' gives the socket's report" \
+        cmp -s "$work/report.C" <("${noDefault[@]}" "$report" --host "$host" \
+            --settings "$work/socket.conf")
+done
+status=0
+"${noDefault[@]}" "$report" --settings "$settings" >"$work/no-socket.out" 2>"$work/no-socket.err" \
+    || status=$?
+check "without Socket, the default socket: exit 1" test "$status" -eq 1
+check "without Socket, the default socket: says how to name another" grep -qF \
+    "If it listens on another socket, set Socket in the [EventLogSettings] group of the settings file '$settings' to that socket's path, or give the path as --host." \
+    "$work/no-socket.err"
+
+# --test-connection: where it connected and the newest game, nothing else.
+newest=$(mariadb --no-defaults --socket="$server/mysqld.sock" -uroot -p"$mariadb_test_password" \
+    -N -e "SELECT Game_ID, DATE_FORMAT(Start_Time, '%Y-%m-%d %H:%i') FROM vx_system.vx_game_stats ORDER BY Game_ID DESC LIMIT 1")
+status=0
+"$report" --test-connection --settings "$settings" >"$work/test.out" 2>"$work/test.err" || status=$?
+check "--test-connection: exit 0" test "$status" -eq 0
+check "--test-connection: nothing on stderr" test ! -s "$work/test.err"
+check "--test-connection: where and the newest game" test "$(cat "$work/test.out")" = \
+    "Connected to database 'vx_system' on 'localhost' as user 'root' (protocol mysql).
+The newest game is game ${newest%%$'\t'*}, started ${newest#*$'\t'}."
+check "--test-connection through the socket's path" test \
+    "$("${noDefault[@]}" "$report" --test-connection --host "$server/mysqld.sock" --settings "$settings" | head -n 1)" = \
+    "Connected to database 'vx_system' on '$server/mysqld.sock' as user 'root' (protocol mysql)."
+check "--test-connection in the embedded engine" test \
+    "$(LC_ALL=C "$report" --test-connection --protocol mysqld-5 --settings "$embedded/config/Quarnel/Quarnel.conf")" = \
+    "Connected to database 'vx_system' in the embedded engine, data directory '$embedded/data' as user 'root' (protocol mysqld-5).
+The newest game is game ${newest%%$'\t'*}, started ${newest#*$'\t'}."
+mariadb --no-defaults --socket="$server/mysqld.sock" -uroot -p"$mariadb_test_password" <<'SQL'
+DROP DATABASE IF EXISTS qt_no_games;
+CREATE DATABASE qt_no_games;
+CREATE TABLE qt_no_games.vx_game_stats (Game_ID INT PRIMARY KEY, Start_Time DATETIME);
+SQL
+sed 's/^Database=.*/Database=qt_no_games/' "$settings" >"$work/no-games.conf"
+status=0
+"$report" --test-connection --settings "$work/no-games.conf" >"$work/test.out" 2>"$work/test.err" || status=$?
+check "--test-connection, no game: exit 0" test "$status" -eq 0
+check "--test-connection, no game: says so" test "$(tail -n 1 "$work/test.out")" = \
+    "The database holds no game: its table vx_game_stats is empty."
+printf '[EventLogSettings]\nDatabase=vx_system\nUser=root\nPassword=Wr0ng-Pa55\n' >"$work/test-wrong.conf"
+status=0
+"$report" --test-connection --settings "$work/test-wrong.conf" >"$work/test.out" 2>"$work/test.err" \
+    || status=$?
+check "--test-connection, wrong password: exit 1" test "$status" -eq 1
+check "--test-connection, wrong password: the reason alone" \
+    grep -qx "quarnel-report: Cannot connect .*Access denied.*1045.*" "$work/test.err"
+check "--test-connection, wrong password: nothing on stdout" test ! -s "$work/test.out"
 
 # The embedded engine on a copy of the same sample gives the same report,
 # whatever is left in the host, which it never reads.
@@ -120,14 +183,16 @@ check "default file in an unreadable folder: the reason" \
     <(tail -n 1 "$work/locked.err")
 chmod 700 "$work/locked/Quarnel"
 
-# Bad options: usage on stderr, exit 2.
+# Bad options: the reason and where to read more on stderr, exit 2.
 for options in "--threshold 0" "--threshold 1000000" "--threshold 3.5" "--bogus" "--host" "extra" \
     "--settings $work/no-such.conf"; do
     status=0
     # shellcheck disable=SC2086
     "$report" $options >"$work/options.out" 2>"$work/options.err" || status=$?
     check "bad options '$options': exit 2" test "$status" -eq 2
-    check "bad options '$options': usage" grep -q '^Usage: quarnel-report' "$work/options.err"
+    check "bad options '$options': then --help" \
+        test "$(tail -n 1 "$work/options.err")" = "Try 'quarnel-report --help'."
+    check "bad options '$options': no usage" bash -c "! grep -q '^Usage:' '$work/options.err'"
 done
 check "missing settings file (the last bad option): the reason" \
     grep -q "no-such.conf': No such file or directory\.$" "$work/options.err"

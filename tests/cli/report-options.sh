@@ -21,7 +21,7 @@ noDirReason='quarnel-report: The embedded engine.s data directory .* does not ex
 # run NAME ARG...: the status, standard output and standard error of a run.
 json_field() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$@"; }
 
-# ---- Refused: exit 2, the reason and the usage on standard error ----------
+# ---- Refused: exit 2, the reason and where to read more on standard error ---
 badCases=(
     "--since 2026-01-01 --days 3|--since and --days cannot go together"
     "--days 3 --since 2026-01-01|--since and --days cannot go together"
@@ -34,13 +34,23 @@ badCases=(
     "--host 127.0.0.1:3307|correct --host (for example"
     "--host 127.0.0.1/0|correct --host (for example"
     "--protocol firebird-2.0 --host db/x|correct --host (for example"
+    "--protocol firebird-2.0 --host /run/mysqld/mysqld.sock|correct --host (for example"
+    "--host run/mysqld/mysqld.sock|correct --host (for example"
+    "--test-connection --days 3|--test-connection reads no pack: --days is for a run; leave it out"
+    "--format=json --test-connection|--test-connection reads no pack: --format is for a run"
+    "--test-connection --threshold 5|--test-connection reads no pack: --threshold is for a run"
+    "--test-connection=yes|option --test-connection takes no value"
 )
 for case in "${badCases[@]}"; do
     read -ra options <<<"${case%%|*}"
     run_report bad --settings "$noDir" "${options[@]}"
     check "'${case%%|*}': exit 2" test "$(status_of bad)" -eq 2
     check "'${case%%|*}': the reason" grep -qF -- "${case#*|}" "$work/bad.err"
-    check "'${case%%|*}': usage" grep -q '^Usage: quarnel-report' "$work/bad.err"
+    # As GNU tools do: the reason, then where to read more, and no usage.
+    check "'${case%%|*}': two lines" test "$(wc -l <"$work/bad.err")" -eq 2
+    check "'${case%%|*}': the reason first" grep -q "^quarnel-report: " <(head -n 1 "$work/bad.err")
+    check "'${case%%|*}': then --help" \
+        test "$(tail -n 1 "$work/bad.err")" = "Try 'quarnel-report --help'."
     check "'${case%%|*}': nothing on standard output" test ! -s "$work/bad.out"
 done
 
@@ -64,6 +74,7 @@ goodCases=(
     "--protocol mysqld-5 --host 127.0.0.1/41998"
     "--host bad!host --protocol mysqld-5"
     "--protocol mysqld-4.1 --host 127.0.0.1:3307"
+    "--protocol mysqld-5 --host /run/mysqld/mysqld.sock"
 )
 for case in "${goodCases[@]}"; do
     read -ra options <<<"$case"
@@ -82,13 +93,14 @@ check "--help: exit 0" test "$(status_of help)" -eq 0
 check "-h is --help" cmp -s "$work/help.out" "$work/h.out"
 check "--help: no line over 80 columns" \
     test "$(awk 'length($0) > 80' "$work/help.out" | wc -l)" -eq 0
-for option in --protocol --host --threshold --settings --format --digest --check --dead-after \
-    --since --days -h --help --version; do
+for option in --protocol --host --threshold --settings --test-connection --format --digest \
+    --check --dead-after --since --days -h --help --version; do
     check "--help lists $option" grep -qE -- "^  (-h, )?$option( |,|$)" "$work/help.out"
 done
 check "--help: settings faults are exit 2" \
     grep -q '^2 bad options, or a settings file that cannot be read or is malformed' "$work/help.out"
 check "--help: the host takes a port" grep -q 'optionally followed by /port' "$work/help.out"
+check "--help: and a socket for mysql*" grep -q "also the path of the" "$work/help.out"
 for option in --help --version; do
     status=0
     "$report" "$option" >/dev/full 2>"$work/full.err" || status=$?
@@ -162,5 +174,46 @@ run_report port-conf --settings "$work/port.conf"
 check "a port from [Report]: sent to that key" grep -qF \
     "that [Report] Host of the settings file '$work/port.conf' names it" "$work/port-conf.err"
 check "no message speaks of the window" bash -c "! grep -q 'Database machine field' '$work'/*.err"
+
+# ---- A password that others can read: taken, with one warning first --------
+exposed=$work/exposed.conf
+{ printf '[EventLogSettings]\nPassword=Secret-1\n'; cat "$noDir"; } >"$exposed"
+for mode in 644 604 600; do
+    chmod "$mode" "$exposed"
+    for format in text json; do
+        run_report exposed --protocol mysqld-5 --settings "$exposed" --format "$format"
+        label="mode $mode ($format)"
+        if [[ $mode == 600 ]]; then
+            check "$label: no warning" test "$(wc -l <"$work/exposed.err")" -eq 1
+        else
+            check "$label: one warning, first" test "$(head -n 1 "$work/exposed.err")" = \
+                "quarnel-report: warning: the settings file '$exposed' holds a password that other users can read (mode 0$mode): make it yours alone with chmod 600 '$exposed'."
+            check "$label: then the reason" test "$(wc -l <"$work/exposed.err")" -eq 2
+        fi
+        check "$label: the run went on" grep -q "$noDirReason" <(tail -n 1 "$work/exposed.err")
+        check "$label: the password never shown" bash -c "! grep -q Secret-1 '$work/exposed.err'"
+    done
+done
+check "the document tells nothing of it" bash -c "! grep -q warning '$work/exposed.out'"
+
+# ---- The system failing to read the settings is no fault of the user's -----
+# Limits of open files so low that the settings file cannot be opened: exit
+# 1 with the reason alone, never a usage error. The lowest limits leave the
+# program no descriptor to start with; the last one lets it read the file.
+emfileSeen=false
+for limit in $(seq 3 64); do
+    status=0
+    bash -c 'ulimit -n "$1" && exec "${@:2}"' limit "$limit" \
+        "$report" --protocol mysqld-5 --settings "$noDir" >"$work/emfile.out" 2>"$work/emfile.err" \
+        || status=$?
+    # Before the program's own code runs: the loader's failure.
+    [[ $status -eq 127 ]] && continue
+    grep -q 'Too many open files' "$work/emfile.err" || break
+    grep -qxF "quarnel-report: Cannot read the settings file '$noDir': Too many open files." \
+        "$work/emfile.err" && emfileSeen=true
+    check "$limit open files: exit 1" test "$status" -eq 1
+    check "$limit open files: the reason alone" test "$(wc -l <"$work/emfile.err")" -eq 1
+done
+check "too many open files for the settings file: seen" $emfileSeen
 
 checks_done

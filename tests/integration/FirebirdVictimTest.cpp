@@ -53,8 +53,9 @@ TEST_F(FirebirdVictim, StoppedServerFailsTheReadAfterTheReadTimeout)
     const auto start = Clock::now();
     EXPECT_EXIT(readUntilFailure(2, [pid](Session&) { kill(pid, SIGSTOP); }),
                 ::testing::ExitedWithCode(0),
-                "Reading the query result failed: the database server '127.0.0.1/[0-9]+' did not "
-                "answer for 2 s");
+                "Reading the query result failed: the database server did not answer for 2 s\\. "
+                "Check that it is running and not overloaded and that the network reaches it; "
+                "ReadTimeout in the \\[Network\\] settings sets how long to wait\\.");
     kill(pid, SIGCONT);
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 60);
 }

@@ -72,6 +72,13 @@ struct SilentListener {
     std::vector<int> fillers;
 };
 
+// The end of a connect that waited out ConnectTimeout, in the words of
+// both families.
+constexpr const char* connectWaitedOut =
+    ": the database server did not answer within 2 s. Check the Database machine field, that "
+    "the server is running and that the network reaches it; ConnectTimeout in the [Network] "
+    "settings sets how long to wait.";
+
 TEST_F(FirebirdTest, ConnectWaitsAreBounded)
 {
     struct Case {
@@ -85,10 +92,10 @@ TEST_F(FirebirdTest, ConnectWaitsAreBounded)
         {"closed port", closedPort, "no Firebird server answered", 5},
         {"silent listener",
          [&] { return (silent = std::make_unique<SilentListener>(false))->port; },
-         "did not answer within 2 s", 30},
+         connectWaitedOut, 30},
         {"dropped SYNs",
          [&] { return (dropping = std::make_unique<SilentListener>(true))->port; },
-         "did not answer within 2 s", 30},
+         connectWaitedOut, 30},
     };
     for (const Case& c : cases) {
         auto connection = connectionTo(server, databaseFile("values"));
@@ -99,6 +106,25 @@ TEST_F(FirebirdTest, ConnectWaitsAreBounded)
         const std::chrono::duration<double> took = Clock::now() - start;
         EXPECT_CONTAINS(error, c.part) << c.name;
         EXPECT_LT(took.count(), c.maxSeconds) << c.name;
+    }
+}
+
+// A user of either family learns the same: what to check, and which
+// setting sets the wait.
+TEST_F(FirebirdTest, ConnectTimeoutIsWordedAsForMariaDb)
+{
+    for (const char* protocol : {"firebird-2.0", "interbase-6", "mysql"}) {
+        const SilentListener silent(false);
+        Connection connection;
+        connection.setProtocol(protocol);
+        connection.setHostName("127.0.0.1/" + std::to_string(silent.port));
+        connection.setDatabase("arena");
+        connection.setUser("quarnel");
+        connection.setSources(valueSources(Settings{}, familyOf(protocol)));
+        connection.setTimeouts(2, ConnectionParams().readTimeout);
+        const std::string error = errorOf([&] { connection.connect(); });
+        EXPECT_TRUE(error.ends_with(std::string(" as user 'quarnel'") + connectWaitedOut))
+            << protocol << ": " << error;
     }
 }
 

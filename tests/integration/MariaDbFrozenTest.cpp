@@ -137,12 +137,11 @@ TEST_F(MariaDbFrozen, AnInterruptEndsAConnectThatWaitsForTheServer)
         } catch (const gamedb::InterruptedError& error) {
             ADD_FAILURE() << error.what();
         } catch (const gamedb::DatabaseError& error) {
-            EXPECT_NE(std::string(error.what()).find("the server did not answer within 2 s. Check "
-                                                     "the Database machine field and that its "
-                                                     "database server is running; ConnectTimeout "
-                                                     "in the [Network] settings sets how long to "
-                                                     "wait."),
-                      std::string::npos)
+            EXPECT_TRUE(std::string(error.what())
+                            .ends_with(": the database server did not answer within 2 s. Check "
+                                       "the Database machine field, that the server is running "
+                                       "and that the network reaches it; ConnectTimeout in the "
+                                       "[Network] settings sets how long to wait."))
                 << error.what();
         }
     }

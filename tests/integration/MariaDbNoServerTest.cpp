@@ -52,13 +52,34 @@ TEST_F(MariaDbNoServer, MessagesSayWhatToDoAndNameTheSettingsFile)
         const char* source;
         std::vector<std::string> inMessage;
         std::vector<std::string> notInMessage;
+        // [EventLogSettings] Socket.
+        const char* socket = "";
     };
     const Case cases[] = {
         {"localhost", "/home/op/.config/Quarnel/Quarnel.conf",
          {"(MySQL error 2002)", "No MySQL server answered on this machine's default socket",
+          "If it listens on another socket, set Socket in the [EventLogSettings] group of the "
+          "settings file '/home/op/.config/Quarnel/Quarnel.conf' to that socket's path, or give "
+          "the path as the Database machine field.",
           "choose the protocol \"mysqld-5\" and set DataDir in the [EmbeddedMySQL] group of the "
           "settings file '/home/op/.config/Quarnel/Quarnel.conf'."},
          {}},
+        // The socket a host field or Socket names is the one tried, not the
+        // default one.
+        {"/nonexistent/quarnel/mysqld.sock", "/etc/q.conf",
+         {"on '/nonexistent/quarnel/mysqld.sock'", "through socket "
+          "'/nonexistent/quarnel/mysqld.sock'", "(MySQL error 2002). No MySQL server answered "
+          "on that socket: check that it is running and that the Database machine field names "
+          "its socket (the server's socket setting)."},
+         {"mysqld-5", "default socket"}},
+        {"localhost", "/etc/q.conf",
+         {"through socket '/nonexistent/quarnel/other.sock'", "(MySQL error 2002). No MySQL "
+          "server answered on that socket: check that it is running and that Socket in the "
+          "[EventLogSettings] group of the settings file '/etc/q.conf' names its socket"},
+         {"mysqld-5", "default socket"}, "/nonexistent/quarnel/other.sock"},
+        // A host reached over TCP never uses Socket.
+        {"127.0.0.1", "/etc/q.conf", {"Can't connect to server on '127.0.0.1'"}, {"socket"},
+         "/nonexistent/quarnel/other.sock"},
         {"", "", {"(MySQL error 2002)", "choose the protocol \"mysqld-5\"",
                   "settings file (none was read: the factory values apply)."}, {}},
         {"127.0.0.1", "/etc/q.conf",
@@ -69,6 +90,7 @@ TEST_F(MariaDbNoServer, MessagesSayWhatToDoAndNameTheSettingsFile)
     for (const Case& c : cases) {
         Settings settings = settingsFor("vx_system");
         settings.source = c.source;
+        settings.eventLogSocket = c.socket;
         const RunResult run = runOn(settings, c.host);
         for (const auto& part : c.inMessage)
             EXPECT_NE(run.error.find(part), std::string::npos) << part << "\n" << run.error;

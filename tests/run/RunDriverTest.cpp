@@ -156,6 +156,63 @@ TEST_F(RunDriverTest, EachProtocolRunsItsFamilysScanWithItsSettings)
     EXPECT_TRUE(driver->queriesRun.empty());
 }
 
+// Socket is the event log's: a hit table's server never gets it.
+TEST_F(RunDriverTest, TheEventLogsSocketGoesToItsConnectionsOnly)
+{
+    Settings settings;
+    settings.eventLogSocket = "/run/arena/mysqld.sock";
+    RunDriver withSocket{settings, locale, testing::loaderFor(driver)};
+    for (const auto& [protocol, socket] : {std::pair{"mysql", "/run/arena/mysqld.sock"},
+                                           std::pair{"firebird-2.0", ""}}) {
+        view.protocol = protocol;
+        EXPECT_EQ(testing::runOnce(withSocket, view), "") << protocol;
+        EXPECT_EQ(driver->lastParams.socket, socket) << protocol;
+    }
+}
+
+// The connection test: a run's connect, one query on the family's games
+// table and nothing else, and the connection closed again however it ends.
+TEST_F(RunDriverTest, NewestGameIsOneQueryOnTheConnectionARunMakes)
+{
+    const struct {
+        const char* protocol;
+        Family family;
+        std::vector<testing::Row> rows;
+        std::optional<NewestGame> expected;
+    } cases[] = {
+        {"mysql", Family::eventLog, {{"4127", "2026-10-18 21:20:05"}},
+         NewestGame{4127, DateTime{2026, 10, 18, 21, 20, 5}}},
+        {"firebirdd-2.0", Family::hitTable, {{"12", "2026-10-18 21:20:05"}},
+         NewestGame{12, DateTime{2026, 10, 18, 21, 20, 5}}},
+        // NULL, and MySQL's zero date: no start time.
+        {"mysql", Family::eventLog, {{"7", std::nullopt}}, NewestGame{7, std::nullopt}},
+        {"mysql", Family::eventLog, {{"7", "0000-00-00 00:00:00"}}, NewestGame{7, std::nullopt}},
+        {"mysql", Family::eventLog, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        driver->results[newestGameSql(c.family)] = {{"Newest_Game_ID", "Newest_Start_Time"},
+                                                    c.rows};
+        driver->queriesRun.clear();
+        const std::optional<NewestGame> newest = runDriver.newestGame(c.protocol, "db.arena.lan");
+        ASSERT_EQ(newest.has_value(), c.expected.has_value()) << c.protocol;
+        if (newest) {
+            EXPECT_EQ(newest->game, c.expected->game);
+            EXPECT_EQ(newest->start, c.expected->start) << c.protocol;
+        }
+        EXPECT_EQ(driver->queriesRun, std::vector<std::string>{newestGameSql(c.family)});
+        EXPECT_EQ(driver->lastParams.hostName, "db.arena.lan");
+        EXPECT_EQ(driver->lastParams.database, c.family == Family::eventLog
+                                                    ? Settings{}.eventLog.database
+                                                    : Settings{}.hitTable.database);
+        EXPECT_EQ(driver->openCursors, 0);
+        EXPECT_EQ(driver->openSessions, 0);
+    }
+
+    driver->results.erase(newestGameSql(Family::eventLog));
+    EXPECT_THROW(runDriver.newestGame("mysql", "localhost"), Error);
+    EXPECT_EQ(driver->openSessions, 0);
+}
+
 TEST_F(RunDriverTest, FailedConnectPrintsNothing)
 {
     driver->failConnectWith = "Cannot connect: no server";

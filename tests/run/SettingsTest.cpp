@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +54,7 @@ void expectFactoryValues(const Settings& settings)
     EXPECT_EQ(settings.hitTable.user, "sysdba");
     EXPECT_EQ(settings.hitTable.password, "quillbone");
     EXPECT_TRUE(settings.embeddedDataDir.ends_with("/Quarnel/mysqld"));
+    EXPECT_EQ(settings.eventLogSocket, "");
     EXPECT_EQ(settings.connectTimeout, 10);
     EXPECT_EQ(settings.readTimeout, 300);
     EXPECT_EQ(settings.deadAfter, 5);
@@ -74,6 +77,7 @@ TEST_F(SettingsTest, ReadsEachKeyAndKeepsTheFactoryValueOfAMissingOne)
     const Settings settings = loadSettings(write(
         "\xEF\xBB\xBF; Quarnel\n"
         "[EventLogSettings]\nUser=arena\nPassword=\"s;e,c\\\\r\\\"et\"\n"
+        "Socket=/srv/arena db/mysqld.sock\n"
         "[HitTableSettings]\nDatabase=\"D:\\\\Games\\\\Hits.GDB\"\n"
         "[EmbeddedMySQL]\nDataDir=/srv/arena\n"
         "[Network]\nReadTimeout=86400\n"
@@ -88,6 +92,7 @@ TEST_F(SettingsTest, ReadsEachKeyAndKeepsTheFactoryValueOfAMissingOne)
     EXPECT_EQ(settings.eventLog.database, "vx_system");
     EXPECT_EQ(settings.eventLog.user, "arena");
     EXPECT_EQ(settings.eventLog.password, "s;e,c\\r\"et");
+    EXPECT_EQ(settings.eventLogSocket, "/srv/arena db/mysqld.sock");
     EXPECT_EQ(settings.hitTable.database, "D:\\Games\\Hits.GDB");
     EXPECT_EQ(settings.hitTable.user, "sysdba");
     EXPECT_EQ(settings.hitTable.password, "quillbone");
@@ -104,9 +109,8 @@ TEST_F(SettingsTest, ValuesAreTakenAsWritten)
         {"User=root", "root"},
         {"  user  =  root  ", "root"},
         {"USER=\troot\t", "root"},
-        {"User=root ; the factory user", "root"},
-        {"User=a;b", "a"},
-        {"User=a#b", "a#b"},
+        {"User=\"a;b\"", "a;b"},
+        {"User=\"a#b\" # comment", "a#b"},
         {"User=a, b", "a, b"},
         {"User=C:\\Users\\n", "C:\\Users\\n"},
         {"User=@Variant(\\0\\0\\0\\x7f)", "@Variant(\\0\\0\\0\\x7f)"},
@@ -131,7 +135,7 @@ TEST_F(SettingsTest, NamesMatchWhateverTheirCase)
 {
     const Settings settings = loadSettings(write(
         "[HITTABLESETTINGS]\ndatabase=/db\n[ embeddedmysql ]\ndatadir=/data\n"
-        "[network] ; timeouts\r\nconnecttimeout=1\nREADTIMEOUT = 2\n"));
+        "[network] ; timeouts\r\nconnecttimeout=1\nREADTIMEOUT = 2\n[Report] # defaults\n"));
     EXPECT_EQ(settings.hitTable.database, "/db");
     EXPECT_EQ(settings.embeddedDataDir, "/data");
     EXPECT_EQ(settings.connectTimeout, 1);
@@ -140,7 +144,7 @@ TEST_F(SettingsTest, NamesMatchWhateverTheirCase)
 
 TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
 {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         // A quote left open would once have swallowed the next line.
         {"[EventLogSettings]\nUser=\"root\nPassword=Secret-1\n",
          "2: the value of [EventLogSettings] User has no closing double quote on its line"},
@@ -198,8 +202,30 @@ TEST_F(SettingsTest, MalformedLineIsAnErrorNamingFileAndLine)
          "3: [Report] Protocol is given twice (first on line 2): keep one."},
         {"[Report]\nHost=db:3307\n",
          "2: the database machine 'db:3307' is not a host name, an IPv4 address or an IPv6 "
-         "address in brackets, optionally followed by /port: correct [Report] Host (for "
-         "example"},
+         "address in brackets, optionally followed by /port, or the path of the server's "
+         "socket: correct [Report] Host (for example"},
+        // Read whole or cut at the mark, each would be a guess: a password
+        // with a ';' or '#', or one followed by a comment.
+        {"[EventLogSettings]\nPassword=Secret;1\n",
+         "2: the value of [EventLogSettings] Password holds ';' outside double quotes: write "
+         "the whole value in double quotes (Password=\"...\"), and a comment on a line of its "
+         "own."},
+        {"[EventLogSettings]\nPassword=Secret#1\n",
+         "2: the value of [EventLogSettings] Password holds '#' outside double quotes"},
+        {"[EventLogSettings]\nPassword=Secret-1 ; the arena's\n",
+         "2: the value of [EventLogSettings] Password holds ';' outside double quotes"},
+        {"[EventLogSettings]\nPassword=;Secret-1\n",
+         "2: the value of [EventLogSettings] Password holds ';' outside double quotes"},
+        {"[Report]\nHost=db.arena.lan # the arena's\n",
+         "2: the value of [Report] Host holds '#' outside double quotes"},
+        {"[EventLogSettings]\nSocket=mysqld.sock\n",
+         "2: [EventLogSettings] Socket must be the absolute path of the server's socket, of at "
+         "most 107 bytes (as in /run/mysqld/mysqld.sock), not 'mysqld.sock'."},
+        {"[EventLogSettings]\nSocket=/run/mysqld/" + std::string(96, 'x') + "\n",
+         "2: [EventLogSettings] Socket must be the absolute path of the server's socket"},
+        {"[HitTableSettings]\nSocket=/run/mysqld/mysqld.sock\n",
+         "2: unknown key 'Socket' in [HitTableSettings]: its keys are Database, User, "
+         "Password."},
         {"[Report]\nHost=db/0\n", "2: the database machine 'db/0' is not a host name"},
         {"[Report]\nUser=root\n",
          "2: unknown key 'User' in [Report]: its keys are Protocol, Host, Threshold."},
@@ -222,12 +248,77 @@ TEST_F(SettingsTest, NamedFileMustBeThereButTheDefaultOneMayBeMissing)
     } catch (const SettingsFileError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Cannot read the settings file '" + missing + "': No such file or directory.");
+        EXPECT_TRUE(error.pathAtFault());
     }
     try {
         loadSettings(dir.path().toStdString(), MissingFile::error);
         FAIL() << "read a folder";
     } catch (const SettingsFileError& error) {
         EXPECT_TRUE(std::string(error.what()).ends_with("': Is a directory.")) << error.what();
+        EXPECT_TRUE(error.pathAtFault());
+    }
+}
+
+// Out of descriptors the file cannot be opened, yet nothing is wrong with
+// it or its name: the same file may be read on the next try.
+TEST_F(SettingsTest, SystemsFailureIsNoFaultOfThePath)
+{
+    const std::string file = write("[Network]\nConnectTimeout=42\n");
+    for (const MissingFile missing : {MissingFile::factoryValues, MissingFile::error}) {
+        EXPECT_EXIT(
+            {
+                // The lowest free descriptor becomes the limit: every open fails.
+                const int free = open("/dev/null", O_RDONLY);
+                close(free);
+                rlimit limit;
+                limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(free);
+                if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                    std::_Exit(2);
+                try {
+                    loadSettings(file, missing);
+                } catch (const SettingsFileError& error) {
+                    std::fputs(error.what(), stderr);
+                    std::_Exit(error.pathAtFault() ? 3 : 0);
+                }
+                std::_Exit(1);
+            },
+            ::testing::ExitedWithCode(0),
+            "^Cannot read the settings file '.*': Too many open files\\.$");
+    }
+}
+
+// As psql ignores a password file that others can read and ssh refuses
+// such a key: taken, but never without a word.
+TEST_F(SettingsTest, PasswordThatOthersCanReadComesWithAWarning)
+{
+    const struct {
+        mode_t mode;
+        const char* text;
+        bool warned;
+    } cases[] = {
+        {0644, "[EventLogSettings]\nPassword=Secret-1\n", true},
+        {0640, "[HitTableSettings]\nPassword=\"Secret;1\"\n", true},
+        {0604, "[EventLogSettings]\nPassword=Secret-1\n", true},
+        {0600, "[EventLogSettings]\nPassword=Secret-1\n", false},
+        {0400, "[EventLogSettings]\nPassword=Secret-1\n", false},
+        {0620, "[EventLogSettings]\nPassword=Secret-1\n", false},
+        // Nothing secret in it: the factory passwords are no secret.
+        {0644, "[EventLogSettings]\nUser=arena\n", false},
+        {0644, "[EventLogSettings]\nPassword=\n", false},
+    };
+    for (const auto& c : cases) {
+        const std::string file = write(c.text);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        const Settings settings = loadSettings(file);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+        const std::string expected =
+            c.warned ? "the settings file '" + file +
+                           "' holds a password that other users can read (mode " + mode +
+                           "): make it yours alone with chmod 600 '" + file + "'."
+                     : "";
+        EXPECT_EQ(settings.warning, expected) << mode << " " << c.text;
+        EXPECT_EQ(settings.warning.find("Secret"), std::string::npos) << settings.warning;
     }
 }
 

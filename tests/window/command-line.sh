@@ -62,4 +62,26 @@ run dead-display -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:$free "$quarnel"
 check "unreachable display: exit 1" test "$status" -eq 1
 check "unreachable display: names it" grep -q "^quarnel: cannot open the window on the display ':$free' (the lines above say why)\. " "$err"
 
+# A settings file with a password that others can read: the window opens
+# with it, and says so once on standard error.
+conf=$XDG_CONFIG_HOME/Quarnel/Quarnel.conf
+mkdir -p "$(dirname "$conf")"
+printf '[EventLogSettings]\nPassword=Secret-1\n' >"$conf"
+chmod 644 "$conf"
+timeout -s KILL 60 env QT_QPA_PLATFORM=offscreen "$quarnel" >"$work/exposed.out" \
+    2>"$work/exposed.err" </dev/null &
+pid=$!
+for _ in $(seq 300); do
+    grep -q '^quarnel: warning:' "$work/exposed.err" && break
+    sleep 0.1
+done
+kill -TERM "$pid" 2>/dev/null || true
+wait "$pid" || true
+check "password others can read: one warning" \
+    test "$(grep -c '^quarnel: warning:' "$work/exposed.err")" -eq 1
+check "password others can read: the file and what to do" grep -qxF \
+    "quarnel: warning: the settings file '$conf' holds a password that other users can read (mode 0644): make it yours alone with chmod 600 '$conf'." \
+    "$work/exposed.err"
+rm "$conf"
+
 checks_done
