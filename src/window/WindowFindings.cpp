@@ -91,7 +91,7 @@ void WindowFindings::runEnded(const RunOutcome& outcome, bool endedNow)
     // in quarnel-report's words for the same end; a run that ended whole
     // before the end came ended whole.
     if (endedNow && !facts.complete)
-        facts.error = outcome.packInProgress >= 0 ? endedNowText : connectEndedText;
+        facts.error = outcome.packInProgress >= 0 ? documentEndedNowText : connectEndedText;
     hasReport_ = true;
     // The run thread is done with the transcript.
     if (lines_)
