@@ -52,7 +52,11 @@ def with_size_limit():
     resource.setrlimit(resource.RLIMIT_FSIZE, (SIZE_LIMIT, resource.RLIM_INFINITY))
 
 
-def whole_lines(name, out, whole, line_end):
+def failed_with_whole_lines(name, process, reason, out, whole, line_end):
+    """A write to the file failed: exit 1 with the reason last on standard
+    error, and the file is the whole output's first lines."""
+    check(f"{name}: exit 1", process.returncode == 1, f"(status {process.returncode})")
+    check(f"{name}: says why", last_line(process.stderr) == reason, repr(process.stderr[-200:]))
     check(f"{name}: some lines were written", len(out) > 0)
     check(f"{name}: whole lines ({len(out)} bytes)", out.endswith(line_end), repr(out[-60:]))
     check(f"{name}: the start of the whole output", whole.startswith(out))
@@ -67,11 +71,8 @@ def size_limit(report, env, work, name, args, whole, line_end):
     with open(path, "rb") as file:
         out = file.read()
     name = f"{name} to a file over a size limit"
-    check(f"{name}: exit 1", process.returncode == 1, f"(status {process.returncode})")
-    check(f"{name}: says why", last_line(process.stderr) == TOO_LARGE,
-          repr(process.stderr[-200:]))
+    failed_with_whole_lines(name, process, TOO_LARGE, out, whole, line_end)
     check(f"{name}: within the limit", len(out) <= SIZE_LIMIT, f"({len(out)} bytes)")
-    whole_lines(name, out, whole, line_end)
 
 
 def spool_over_the_limit(report, env, args, whole):
@@ -98,11 +99,7 @@ def full_disk(report, env, work, name, args, whole, line_end):
     os.replace(disk + ".copy", copy)
     with open(copy, "rb") as file:
         out = file.read()
-    name = f"{name} to a full disk"
-    check(f"{name}: exit 1", process.returncode == 1, f"(status {process.returncode})")
-    check(f"{name}: says why", last_line(process.stderr) == DISK_FULL,
-          repr(process.stderr[-200:]))
-    whole_lines(name, out, whole, line_end)
+    failed_with_whole_lines(f"{name} to a full disk", process, DISK_FULL, out, whole, line_end)
 
 
 def private_mounts():
