@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package of Quarnel in Release and writes
-# build/quarnel_<version>_<arch>.deb (or under BUILD_DIR). Installs the build
-# dependencies of debian/control when they are missing (with sudo when not
-# root). The source is copied to build/package first, so the checkout stays
-# clean; the build's output goes to build/package/build.log, the source
-# package and the .changes stay there.
+# Builds the Debian packages of Quarnel in Release and writes
+# build/quarnel-report_<version>_<arch>.deb (the command) and
+# build/quarnel_<version>_<arch>.deb (the window) (or under BUILD_DIR).
+# Installs the build dependencies of debian/control when they are missing
+# (with sudo when not root). The source is copied to build/package first, so
+# the checkout stays clean; the build's output goes to
+# build/package/build.log, the source package and the .changes stay there.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/install-common.sh
 source "$(dirname "$(realpath "$0")")/install-common.sh"
@@ -30,9 +31,9 @@ if [[ $version != "$packaged" ]]; then
     exit 1
 fi
 arch=$(dpkg --print-architecture)
-deb=quarnel_${version}_${arch}.deb
+debs=("quarnel-report_${version}_${arch}.deb" "quarnel_${version}_${arch}.deb")
 
-echo "Building $deb in Release (log: $work/build.log) ..." >&2
+echo "Building ${debs[*]} in Release (log: $work/build.log) ..." >&2
 source=$work/quarnel-$version
 rm -rf "$work"
 mkdir -p "$source"
@@ -49,6 +50,8 @@ if ! (cd "$source" && QUARNEL_CMAKE_ARGS="${cmake_args[*]}" \
     exit 1
 fi
 # The source package and .changes stay in build/package, for lintian.
-cp "$work/$deb" "$build/$deb"
+for deb in "${debs[@]}"; do
+    cp "$work/$deb" "$build/$deb"
+    echo "$build/$deb"
+done
 rm -rf "$source"
-echo "$build/$deb"

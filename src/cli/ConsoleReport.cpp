@@ -110,9 +110,10 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
     // Whatever failed after the user asked to end now, that is why it
     // ended; only a report that could not be written is worth saying too.
     if (!failure.empty() && watcher.endAsked())
-        failure = view.writeFailed() ? "stopped at once; " + failure
-                  : watcher.scanned() ? std::string(EndedNow().what())
-                                      : std::string(connectEndedText);
+        failure = view.writeFailed()   ? "stopped at once; " + failure
+                  : !watcher.scanned() ? std::string(connectEndedText)
+                  : findings.writesDocument() ? std::string(documentEndedNowText)
+                                              : std::string(EndedNow().what());
     findings.runEnded(outcome, failure);
     // What the run printed goes before the reason it ended. Whatever fails
     // here is that reason, told here and only here: the document is never

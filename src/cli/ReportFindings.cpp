@@ -55,18 +55,18 @@ void ReportFindings::setWeakBelow(std::int32_t fromSettings)
 
 void ReportFindings::setDocumentOutput(LineSink& out)
 {
-    if (options_.format != OutputFormat::text)
+    if (writesDocument())
         document_ = std::make_unique<DocumentWriter>(options_.format, out);
 }
 
 bool ReportFindings::wanted() const
 {
-    return options_.format != OutputFormat::text || options_.digest || options_.check;
+    return writesDocument() || options_.digest || options_.check;
 }
 
 RunView& ReportFindings::view(RunView& console)
 {
-    if (options_.format == OutputFormat::text)
+    if (!writesDocument())
         return console;
     quietView_ = std::make_unique<QuietView>(console);
     return *quietView_;

@@ -53,6 +53,8 @@ public:
     void runFailed(const std::string& message);
     // Whether the run got to its summary: its scans have ended.
     bool scansEnded() const { return findings_.scansEnded(); }
+    // Whether a JSON or CSV document takes the report's place.
+    bool writesDocument() const { return options_.format != OutputFormat::text; }
     // The digest, when asked for, to `out`.
     void appendDigest(const UserLocale& locale, LineSink& out) const;
     // The rest of the JSON or CSV document, with the run's end; nothing for

@@ -19,21 +19,35 @@ namespace {
 constexpr int passedOn[] = {SIGQUIT, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                             SIGPOLL, SIGPWR,  SIGXCPU, SIGSTKFLT};
 
-}  // namespace
-
-SignalWatcher::SignalWatcher(StatusLine& status, std::chrono::milliseconds connectGrace)
-    : status_(status), connectGrace_(connectGrace)
+sigset_t takenSignals()
 {
-    sigemptyset(&taken_);
-    sigaddset(&taken_, SIGINT);
-    sigaddset(&taken_, SIGTERM);
+    sigset_t taken;
+    sigemptyset(&taken);
+    sigaddset(&taken, SIGINT);
+    sigaddset(&taken, SIGTERM);
     // A closed terminal: the user is gone, so end as SIGTERM does.
-    sigaddset(&taken_, SIGHUP);
+    sigaddset(&taken, SIGHUP);
     // From outside passed on; from this process, to wake the thread when
     // the watcher goes.
-    sigaddset(&taken_, SIGUSR1);
+    sigaddset(&taken, SIGUSR1);
     for (const int signal : passedOn)
-        sigaddset(&taken_, signal);
+        sigaddset(&taken, signal);
+    return taken;
+}
+
+}  // namespace
+
+void SignalWatcher::blockSignalsAtStart()
+{
+    const sigset_t taken = takenSignals();
+    pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+SignalWatcher::SignalWatcher(StatusLine& status, std::chrono::milliseconds connectGrace)
+    : status_(status), connectGrace_(connectGrace), taken_(takenSignals())
+{
     pthread_sigmask(SIG_BLOCK, &taken_, nullptr);
     thread_ = std::thread([this] { watch(); });
 }

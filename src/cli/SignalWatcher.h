@@ -38,6 +38,14 @@ class RunDriver;  // run/RunDriver.h
 
 class SignalWatcher {
 public:
+    // For the first line of main(): blocks the signals that the watcher
+    // takes, so that one sent before the watcher exists waits for it
+    // instead of ending the program by its default action; and ignores
+    // SIGPIPE and SIGXFSZ, so that a closed pipe or a file-size limit
+    // (ulimit -f, systemd's LimitFSIZE=) is a failed write like any other.
+    // REQUIRES: no other thread runs yet.
+    static void blockSignalsAtStart();
+
     // Blocks the signals it takes in the calling thread, so that threads
     // started later inherit that. REQUIRES: no other thread runs yet.
     // `connectGrace`: how long an interrupted connect may take to end

@@ -1,6 +1,7 @@
 #include "WholeLines.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,14 +55,26 @@ void WholeLines::flush()
             pollfd ready{fd_, POLLOUT, 0};
             ::poll(&ready, 1, -1);
         } else if (errno != EINTR) {
-            fail(errno);
+            fail(errno, written);
         }
     }
     buffer_.clear();
 }
 
-void WholeLines::fail(int error)
+// `written`: the bytes of the buffer that went out before the write failed.
+void WholeLines::fail(int error, std::size_t written)
 {
+    const std::size_t lastBreak = std::string_view(buffer_).substr(0, written).rfind('\n');
+    const std::size_t partLine = written - (lastBreak == std::string_view::npos ? 0 : lastBreak + 1);
+    struct stat info;
+    // A pipe or a terminal has passed the bytes on; a file can take them back.
+    if (partLine > 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+        const off_t cut = ::lseek(fd_, 0, SEEK_CUR) - static_cast<off_t>(partLine);
+        // The offset goes back too: a standard error that shares the file
+        // writes its message at the cut, not after a hole.
+        if (cut >= 0 && ::ftruncate(fd_, cut) == 0)
+            ::lseek(fd_, cut, SEEK_SET);
+    }
     buffer_.clear();
     error_ = std::string("cannot write the report: ") + std::strerror(error);
     throw Error(error_);

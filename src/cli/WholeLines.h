@@ -24,6 +24,8 @@ public:
 
     // Adds `line` and a line break. Throws Error ("cannot write the
     // report: <reason>") when a write fails, and on every call after that.
+    // A regular file (a full disk, a file-size limit) is then cut back to
+    // the last whole line written, so it too ends with whole lines.
     void append(std::string_view line);
     void appendLine(std::string_view line) override { append(line); }
     // Writes what is buffered; throws as append() does.
@@ -31,7 +33,7 @@ public:
     bool failed() const { return !error_.empty(); }
 
 private:
-    void fail(int error);
+    void fail(int error, std::size_t written);
 
     int fd_;
     bool eachLine_;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -145,10 +144,9 @@ RunTarget runTarget(const ReportOptions& given, Settings& settings)
 int main(int argc, char** argv)
 {
     using namespace quarnel;
+    SignalWatcher::blockSignalsAtStart();
     gamedb::nameFirebirdLockFolder();  // before any thread starts
     ensureStandardStreams();
-    // A closed pipe is a failed write like any other, reported as exitFailure.
-    std::signal(SIGPIPE, SIG_IGN);
     StatusLine status(messagesStream(), isatty(STDERR_FILENO) == 1);
     SignalWatcher watcher(status);
 

@@ -1,5 +1,6 @@
 #include "FirebirdLibrary.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +9,18 @@
 #include "SharedLibrary.h"
 
 namespace quarnel::gamedb {
+
+namespace {
+
+// The library's functions once loaded: read without the load's lock, which
+// a load in progress holds.
+std::atomic<const FirebirdApi*>& loadedApi()
+{
+    static std::atomic<const FirebirdApi*> api = nullptr;
+    return api;
+}
+
+}  // namespace
 
 const FirebirdApi& loadFirebirdLibrary()
 {
@@ -33,8 +46,16 @@ const FirebirdApi& loadFirebirdLibrary()
     library.bind("fb_interpret", api.interpret);
     library.bind("isc_sqlcode", api.sqlcode);
     library.bind("fb_cancel_operation", api.cancel_operation);
+    library.bind("fb_shutdown", api.shutdown);
     loaded = api;
+    loadedApi() = &*loaded;
     return *loaded;
+}
+
+void shutDownFirebirdLibrary(std::chrono::milliseconds wait) noexcept
+{
+    if (const FirebirdApi* api = loadedApi())
+        api->shutdown(static_cast<unsigned>(wait.count()), fb_shutrsn_app_stopped);
 }
 
 }  // namespace quarnel::gamedb

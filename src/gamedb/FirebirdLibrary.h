@@ -5,6 +5,8 @@
 
 #include <ibase.h>
 
+#include <chrono>
+
 namespace quarnel::gamedb {
 
 struct FirebirdApi {
@@ -22,10 +24,19 @@ struct FirebirdApi {
     decltype(&::fb_interpret) interpret;
     decltype(&::isc_sqlcode) sqlcode;
     decltype(&::fb_cancel_operation) cancel_operation;
+    decltype(&::fb_shutdown) shutdown;
 };
 
 // The library's functions, loaded on the first call. Thread-safe.
 // Throws LibraryError when the library or one of its functions is missing.
 const FirebirdApi& loadFirebirdLibrary();
+
+// For a program that ends itself without running the library's clean-up
+// at exit (QuickExit.h): shuts the library down, if it was loaded, waiting
+// at most `wait` for attachments still in use. Its embedded engine keeps
+// files in the lock folder while it runs (fb12_trace, fb_trace_XXXXXX) and
+// removes them only then; each process killed before it leaves one more.
+// From any thread.
+void shutDownFirebirdLibrary(std::chrono::milliseconds wait) noexcept;
 
 }  // namespace quarnel::gamedb

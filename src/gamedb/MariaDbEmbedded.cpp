@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Errors.h"
-#include "QuickExit.h"
 #include "base/MessageText.h"
 #include "base/UniqueFd.h"
 
@@ -242,15 +241,12 @@ std::string EmbeddedEngine::startFailure(const std::string& dataDir,
            ". Restart the program after fixing the cause.";
 }
 
-void beforeQuickExit() noexcept
+void giveBackStandardErrorNow() noexcept
 {
-    {
-        TakenStandardError& taken = takenStandardError();
-        const std::lock_guard lock(taken.guard);
-        std::fflush(stderr);
-        giveBackStandardError(taken);
-    }
-    PrivateDirectory::removeAllNow();
+    TakenStandardError& taken = takenStandardError();
+    const std::lock_guard lock(taken.guard);
+    std::fflush(stderr);
+    giveBackStandardError(taken);
 }
 
 }  // namespace quarnel::gamedb

@@ -38,4 +38,9 @@ private:
     std::unique_ptr<PrivateDirectory> temporary_;
 };
 
+// For a program about to end itself (QuickExit.h), perhaps while the engine
+// starts on another thread: puts standard error back where the start took
+// it from.
+void giveBackStandardErrorNow() noexcept;
+
 }  // namespace quarnel::gamedb

@@ -1,7 +1,9 @@
 // Lines put aside until a document is written: in an unnamed temporary file
 // under TMPDIR (or /tmp) that goes with its descriptor, in blocks, and in
 // memory what is not there yet or, when the file cannot be made or written,
-// all the rest. So a long run's lines wait on disk, not in memory.
+// all the rest. So a long run's lines wait on disk, not in memory. A file
+// that cannot be (a missing or full TMPDIR, a file-size limit, for which
+// quarnel-report ignores SIGXFSZ) is no error: memory then grows with them.
 #pragma once
 
 #include <cstdint>

@@ -11,5 +11,8 @@ inline constexpr const char* connectEndedText = "stopped while connecting; nothi
 // Ended while reading: the summary holds what was read up to then.
 inline constexpr const char* endedNowText =
     "stopped at once; the summary counts what was read up to then";
+// The same end for a JSON or CSV document, which has no summary.
+inline constexpr const char* documentEndedNowText =
+    "stopped at once; the document holds what was read up to then";
 
 }  // namespace quarnel

@@ -90,7 +90,7 @@ void WindowFindings::runEnded(const RunOutcome& outcome, bool endedNow)
     // in quarnel-report's words for the same end; a run that ended whole
     // before the end came ended whole.
     if (endedNow && !facts.complete)
-        facts.error = outcome.packInProgress >= 0 ? endedNowText : connectEndedText;
+        facts.error = outcome.packInProgress >= 0 ? documentEndedNowText : connectEndedText;
     hasReport_ = true;
     // What the run thread handed over last is older than what follows.
     handOver_.discard();

@@ -70,15 +70,35 @@ struct Case {
     int exitStatus;
 };
 
-// The run of quarnel-report with a connect that waits; sends `sent`
-// once it does (each Ctrl-C after the one before was taken) and ends the
-// process with the status that reportRun() returns, if it returns. With
-// `jsonFile`, a JSON document is asked for and standard output goes there.
-[[noreturn]] void runWaitingConnect(const Case& c, const char* jsonFile = nullptr)
+// With `jsonFile`, a JSON document is asked for and standard output goes
+// there; without, the text report goes to /dev/null.
+FindingsOptions optionsFor(const char* jsonFile)
 {
     FindingsOptions options;
     if (jsonFile)
         options.format = OutputFormat::json;
+    return options;
+}
+
+int outputFor(const char* jsonFile)
+{
+    return jsonFile ? ::open(jsonFile, O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                    : ::open("/dev/null", O_WRONLY);
+}
+
+// The whole of `file`.
+std::string contents(const std::string& file)
+{
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The run of quarnel-report with a connect that waits; sends `sent`
+// once it does (each Ctrl-C after the one before was taken) and ends the
+// process with the status that reportRun() returns, if it returns. With
+// `jsonFile`, as optionsFor() says.
+[[noreturn]] void runWaitingConnect(const Case& c, const char* jsonFile = nullptr)
+{
     StatusLine status(stderr, false);
     // A connect that can be cut short gets all the time it may need, so
     // only the run's own end can end this process.
@@ -91,9 +111,7 @@ struct Case {
     const UserLocale locale;
     RunDriver driver(settings, locale,
                      testing::loaderFor(std::make_shared<WaitingDriver>(c.cancellable, ready[1])));
-    const int output = jsonFile ? ::open(jsonFile, O_WRONLY | O_CREAT | O_TRUNC, 0600)
-                                : ::open("/dev/null", O_WRONLY);
-    ConsoleView view("localhost", "mysql", 30, watcher, status, output);
+    ConsoleView view("localhost", "mysql", 30, watcher, status, outputFor(jsonFile));
     std::thread sender([&] {
         char byte;
         if (::read(ready[0], &byte, 1) != 1)
@@ -105,7 +123,7 @@ struct Case {
             ::kill(::getpid(), c.sent[i]);
         }
     });
-    ReportFindings findings(options, "localhost", "mysql", 30);
+    ReportFindings findings(optionsFor(jsonFile), "localhost", "mysql", 30);
     const int exitStatus = reportRun(driver, view, findings, locale, watcher, status);
     sender.join();
     testing::endAfterTheRun(exitStatus);
@@ -141,8 +159,7 @@ TEST(EndWhileConnecting, WritesAnAskedForDocumentWholeBeforeEndingAtOnce)
     std::remove(file.c_str());
     EXPECT_EXIT(runWaitingConnect(Case{"json", false, {SIGTERM}, 143}, file.c_str()),
                 ::testing::ExitedWithCode(143), "stopped while connecting; nothing was read\n$");
-    std::ifstream in(file);
-    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string document = contents(file);
     EXPECT_NE(document.find("\"packs\": [],\n"), std::string::npos) << document;
     EXPECT_TRUE(document.ends_with("\"complete\": false,\n"
                                    "  \"error\": \"stopped while connecting; nothing was read\"\n"
@@ -233,7 +250,8 @@ void PrintTo(const SignalPair& c, std::ostream* out)
 
 // A run whose scan waits; sends `first`, and `second` once the watcher has
 // taken the first. Ends the process with the status reportRun() returns.
-[[noreturn]] void runWaitingScan(const SignalPair& c)
+// With `jsonFile`, as optionsFor() says.
+[[noreturn]] void runWaitingScan(const SignalPair& c, const char* jsonFile = nullptr)
 {
     StatusLine status(stderr, false);
     SignalWatcher watcher(status);
@@ -241,7 +259,7 @@ void PrintTo(const SignalPair& c, std::ostream* out)
     const UserLocale locale;
     RunDriver driver(settings, locale,
                      testing::loaderFor(std::make_shared<WaitingScanDriver>(c.interrupts)));
-    ConsoleView view("localhost", "mysql", 30, watcher, status, ::open("/dev/null", O_WRONLY));
+    ConsoleView view("localhost", "mysql", 30, watcher, status, outputFor(jsonFile));
     std::thread sender([&] {
         while (!watcher.scanned())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -250,7 +268,7 @@ void PrintTo(const SignalPair& c, std::ostream* out)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ::kill(::getpid(), c.second);
     });
-    ReportFindings findings(FindingsOptions{}, "localhost", "mysql", 30);
+    ReportFindings findings(optionsFor(jsonFile), "localhost", "mysql", 30);
     const int exitStatus = reportRun(driver, view, findings, locale, watcher, status);
     sender.join();
     testing::endAfterTheRun(exitStatus);
@@ -281,6 +299,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "stopping after the game being read; press Ctrl-C again to stop now.\n"
                    "quarnel-report: stopped at once; the summary counts"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A document has no summary: the words for a run ended at once while
+// reading say what it holds, in its error and as the last line on stderr.
+TEST(TwoSignalsWhileReading, ADocumentEndedAtOnceSaysWhatItHolds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string file = ::testing::TempDir() + "ended-while-reading.json";
+    std::remove(file.c_str());
+    EXPECT_EXIT(runWaitingScan(SignalPair{"json", SIGTERM, SIGINT, 2, 143, ""}, file.c_str()),
+                ::testing::ExitedWithCode(143),
+                "quarnel-report: stopped at once; the document holds what was read up to then\n"
+                "the run ended by itself\n$");
+    const std::string document = contents(file);
+    EXPECT_TRUE(document.ends_with(
+        "\"complete\": false,\n"
+        "  \"error\": \"stopped at once; the document holds what was read up to then\"\n"
+        "}\n"))
+        << document;
+}
 
 struct LateSignal {
     const char* name;

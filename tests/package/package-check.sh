@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: built by scripts/package.sh, its
-# contents, the programs run from it (versions, help, the demo report equal
-# to the build tree's), the installed README's links, the metainfo's date,
-# the validators and lintian, the manual pages, and the completion's answers
-# in a bash of its own.
+# The Debian packages as a user gets them, built by scripts/package.sh: what
+# each holds and needs (quarnel-report nothing of Qt but Qt Core), each
+# installed, run and purged clean in a root of its own, the programs run
+# from it (versions, help, the demo report equal to the build tree's), the
+# installed README's links, the metainfo's date, the validators and lintian,
+# the manual pages, and the completion's answers in a bash of its own.
 set -euo pipefail
 
 usage() {
@@ -30,43 +31,79 @@ logged() {
     "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
 }
 
-deb=$build/quarnel_${version}_$(dpkg --print-architecture).deb
-rm -f "$deb"
+arch=$(dpkg --print-architecture)
+report_deb=$build/quarnel-report_${version}_${arch}.deb
+window_deb=$build/quarnel_${version}_${arch}.deb
+rm -f "$report_deb" "$window_deb"
 before=$(git -C "$root" status --porcelain 2>/dev/null || true)
-check "package builds" logged package-build env BUILD_DIR="$build" bash "$root/scripts/package.sh"
-[[ -f $deb ]] || { echo "FAILED: no $deb" >&2; checks_done; exit 1; }
+check "packages build" logged package-build env BUILD_DIR="$build" bash "$root/scripts/package.sh"
+[[ -f $report_deb && -f $window_deb ]] || {
+    echo "FAILED: no $report_deb or $window_deb" >&2
+    checks_done
+    exit 1
+}
 check "package build leaves the checkout as it was" \
     test "$(git -C "$root" status --porcelain 2>/dev/null || true)" = "$before"
 
-# Every file the package promises.
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
-for file in /usr/bin/quarnel /usr/bin/quarnel-report \
-        /usr/share/applications/quarnel.desktop \
-        /usr/share/icons/hicolor/scalable/apps/quarnel.svg \
-        /usr/share/metainfo/io.github.quarnel.Quarnel.metainfo.xml \
-        /usr/share/man/man1/quarnel.1.gz /usr/share/man/man1/quarnel-report.1.gz \
+# Each package holds its own files and none of the other's: the command with
+# its manual page, completion and the documentation; the window with its
+# own, and a link to that documentation.
+files_of() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort; }
+check "quarnel-report holds the command, its manual page, completion and documentation" \
+    test "$(files_of "$report_deb")" = "$(printf '%s\n' /usr/bin/quarnel-report \
         /usr/share/bash-completion/completions/quarnel-report \
-        /usr/share/doc/quarnel/copyright /usr/share/doc/quarnel/README.md.gz \
-        /usr/share/doc/quarnel/docs/screenshot.png; do
-    check "package holds $file" grep -qx "$file" "$work/contents"
-done
-check "package recommends both client libraries" \
-    test "$(dpkg-deb -f "$deb" Recommends)" = "libfbclient2, libmariadb3"
-check "package suggests the engines and the icon's plugin" \
-    test "$(dpkg-deb -f "$deb" Suggests)" = "firebird3.0-server-core, libmariadbd19, libqt6svg6"
+        /usr/share/doc/quarnel-report/README.md.gz /usr/share/doc/quarnel-report/changelog.gz \
+        /usr/share/doc/quarnel-report/copyright /usr/share/doc/quarnel-report/docs/screenshot.png \
+        /usr/share/man/man1/quarnel-report.1.gz)"
+check "quarnel holds the window, its manual page, desktop entry, icon and metainfo" \
+    test "$(files_of "$window_deb")" = "$(printf '%s\n' /usr/bin/quarnel \
+        /usr/share/applications/quarnel.desktop /usr/share/doc/quarnel \
+        /usr/share/icons/hicolor/scalable/apps/quarnel.svg /usr/share/man/man1/quarnel.1.gz \
+        /usr/share/metainfo/io.github.quarnel.Quarnel.metainfo.xml)"
+check "quarnel's documentation is quarnel-report's" \
+    grep -q ' \./usr/share/doc/quarnel -> quarnel-report$' <(dpkg-deb -c "$window_deb")
+check "quarnel-report recommends both client libraries" \
+    test "$(dpkg-deb -f "$report_deb" Recommends)" = "libfbclient2, libmariadb3"
+check "quarnel-report suggests the engines" \
+    test "$(dpkg-deb -f "$report_deb" Suggests)" = "firebird3.0-server-core, libmariadbd19"
+check "quarnel depends on this quarnel-report" \
+    grep -q "^quarnel-report (= $version)," <(dpkg-deb -f "$window_deb" Depends)
+check "quarnel suggests the icon's plugin" test "$(dpkg-deb -f "$window_deb" Suggests)" = libqt6svg6
+# Headless: Qt Core, and nothing of Qt Widgets, Qt GUI, X11, GL or xcb.
+check "quarnel-report depends on Qt Core alone of Qt and no display library" \
+    test "$(dpkg-deb -f "$report_deb" Depends | grep -oE 'qt6[a-z0-9-]*|libx[a-z0-9-]*|libgl[a-z0-9-]*' |
+        sort -u)" = qt6core6
 
+# Installed, run and purged in a root of their own, never the machine's:
+# dpkg there knows of the machine's packages that these depend on (their
+# status and file lists), so it checks the dependencies as the machine's
+# would; it runs as the user, logs beside and triggers nothing.
 tree=$work/root
-dpkg-deb -x "$deb" "$tree"
+admin=$tree/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+touch "$admin/available"
+needed=$(for deb in "$report_deb" "$window_deb"; do dpkg-deb -f "$deb" Depends; done |
+    sed 's/[,|]/\n/g' | sed 's/(.*//; s/:.*//; s/ //g' | grep -v '^quarnel' | sort -u)
+# A stanza of the status begins with its Package line.
+awk -v needed="$needed" '
+    BEGIN { RS = ""; FS = "\n"; ORS = "\n\n"; split(needed, names, "\n"); for (i in names) wanted[names[i]] = 1 }
+    { name = $1; sub(/^Package: /, "", name); if (name in wanted) print }' \
+    /var/lib/dpkg/status >"$admin/status"
+for name in $needed; do
+    cp /var/lib/dpkg/info/"$name".list /var/lib/dpkg/info/"$name":*.list "$admin/info/" 2>/dev/null || true
+done
+in_tree() { dpkg --root="$tree" --force-not-root --log="$work/dpkg.log" "$@"; }
+# The files and links there, but dpkg's own.
+installed() { (cd "$tree" && find . -path ./var/lib/dpkg -prune -o ! -type d -print | sort); }
+
+check "quarnel-report installs alone" logged install-report in_tree --install "$report_deb"
 report=$tree/usr/bin/quarnel-report
+installed >"$work/report-alone"
+check "quarnel-report links Qt Core alone of Qt, and no display library" \
+    test "$(readelf -d "$report" | grep -oE 'lib(Qt6[A-Za-z]*|X11|GL|xcb)[^] ]*' | sort -u)" = \
+    libQt6Core.so.6
 check "quarnel-report --version" test "$("$report" --version)" = "quarnel-report $version"
 check "quarnel-report --help" grep -q -- '--version' <("$report" --help)
-# Without a display: the window would fail to open rather than answer.
-noDisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
-check "quarnel --version without a display" \
-    test "$("${noDisplay[@]}" "$tree/usr/bin/quarnel" --version)" = "quarnel $version"
-check "quarnel --help without a display" \
-    grep -q '^Usage: quarnel$' <("${noDisplay[@]}" "$tree/usr/bin/quarnel" --help)
-
 # The demo's report, from the package as from the build tree, both layouts.
 for protocol in mysqld-5 firebirdd-2.0; do
     status=0
@@ -81,9 +118,18 @@ for protocol in mysqld-5 firebirdd-2.0; do
         cmp "$work/packaged.$protocol" "$work/built.$protocol"
 done
 
-# The installed README points only at what the package installs: its links
+check "quarnel installs beside it" logged install-window in_tree --install "$window_deb"
+# Without a display: the window would fail to open rather than answer.
+noDisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+check "quarnel --version without a display" \
+    test "$("${noDisplay[@]}" "$tree/usr/bin/quarnel" --version)" = "quarnel $version"
+check "quarnel --help without a display" \
+    grep -q '^Usage: quarnel$' <("${noDisplay[@]}" "$tree/usr/bin/quarnel" --help)
+check "the licence is in /usr/share/doc/quarnel too" test -f "$tree/usr/share/doc/quarnel/copyright"
+
+# The installed README points only at what the packages install: its links
 # resolve beside it, and it names no file of the source tree.
-doc=$tree/usr/share/doc/quarnel
+doc=$tree/usr/share/doc/quarnel-report
 gzip -dc "$doc/README.md.gz" >"$work/README.md"
 check "installed README: the source tree's set-up left out" \
     test "$(grep -c 'run-demo.sh\|source tree only' "$work/README.md")" -eq 0
@@ -107,9 +153,9 @@ check "desktop entry valid" \
     logged desktop-file-validate desktop-file-validate "$tree/usr/share/applications/quarnel.desktop"
 check "AppStream metadata valid" logged appstreamcli appstreamcli validate --no-net \
     "$tree/usr/share/metainfo/io.github.quarnel.Quarnel.metainfo.xml"
-# The .changes brings the source package and the binary one.
+# The .changes brings the source package and both binary ones.
 check "lintian: no errors or warnings" logged lintian lintian --fail-on error,warning \
-    "$build/package/quarnel_${version}_$(dpkg --print-architecture).changes"
+    "$build/package/quarnel_${version}_${arch}.changes"
 
 for page in quarnel quarnel-report; do
     MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/$page.1.gz" \
@@ -151,5 +197,15 @@ check "--weak-below <TAB> offers nothing" test -z "$(complete_words quarnel-repo
 check "--<TAB> offers the options of --help" test \
     "$(complete_words quarnel-report -- | sort)" = \
     "$("$tree/usr/bin/quarnel-report" --help | grep -oE '^  (-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+' | sort)"
+
+# Purged, each leaves nothing behind: without the window the command stays
+# as it was installed alone, and works.
+check "quarnel purges" logged purge-window in_tree --purge quarnel
+check "purging quarnel leaves quarnel-report as installed alone" \
+    test "$(installed)" = "$(cat "$work/report-alone")"
+check "quarnel-report runs without quarnel" \
+    test "$("$report" --version)" = "quarnel-report $version"
+check "quarnel-report purges" logged purge-report in_tree --purge quarnel-report
+check "nothing left behind" test -z "$(installed)"
 
 checks_done

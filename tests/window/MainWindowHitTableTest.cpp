@@ -2,10 +2,12 @@
 // its pane holds exactly what the headless quarnel-report prints for the
 // same file and settings, run after run. The client library installs
 // handlers for SIGINT and SIGTERM at its first attach: after such a run the
-// window still ends on SIGINT, SIGTERM and SIGHUP as by default, and
-// quarnel-report still takes them as its own.
+// window still ends on SIGINT, SIGTERM and SIGHUP as by default, leaving in
+// the engine's lock folder no more than a whole run of quarnel-report does,
+// and quarnel-report still takes them as its own.
 
 #include <QComboBox>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,9 +37,16 @@ private:
     QTemporaryDir dir_;
     QString settingsFile_;
 
-    static QString headlessReport(const QString& settingsFile, int threshold)
+    // `lockFolder`, unless empty, is the engine's lock folder for this run.
+    static QString headlessReport(const QString& settingsFile, int threshold,
+                                  const QString& lockFolder = QString())
     {
         QProcess report;
+        if (!lockFolder.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
+            report.setProcessEnvironment(environment);
+        }
         report.start(QStringLiteral(QUARNEL_REPORT_BINARY),
                      {"--protocol", "firebirdd-2.0", "--threshold", QString::number(threshold),
                       "--settings", settingsFile});
@@ -51,7 +61,9 @@ private:
         pid_t pid = -1;
         int pipe = -1;
     };
-    static Child start(std::vector<std::string> args, int piped)
+    // `lockFolder`, unless empty, is the engine's lock folder for the child.
+    static Child start(std::vector<std::string> args, int piped,
+                       const std::string& lockFolder = std::string())
     {
         int ends[2];
         if (::pipe(ends) != 0)
@@ -65,8 +77,19 @@ private:
         for (auto& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
+        std::vector<std::string> entries;
+        for (char** entry = environ; *entry; ++entry) {
+            if (lockFolder.empty() || !std::string_view(*entry).starts_with("FIREBIRD_LOCK="))
+                entries.emplace_back(*entry);
+        }
+        if (!lockFolder.empty())
+            entries.push_back("FIREBIRD_LOCK=" + lockFolder);
+        std::vector<char*> envp;
+        for (auto& entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
         Child child;
-        if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             qFatal("cannot start %s", argv[0]);
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[1]);
@@ -138,12 +161,21 @@ private slots:
         QTest::newRow("SIGHUP") << SIGHUP;
     }
 
-    // Ended by the signal itself, as a shell shows with 130, 143 or 129.
+    // Ended by the signal itself, as a shell shows with 130, 143 or 129;
+    // the engine's files in the lock folder go as after a whole headless run
+    // (the engine leaves a fb_trace_XXXXXX in it for every process that ends
+    // without shutting it down).
     void signalEndsTheWindowAfterAFirebirdRun()
     {
         QFETCH(int, signal);
+        const QTemporaryDir headlessLock;
+        const QTemporaryDir windowLock;
+        QVERIFY(headlessLock.isValid() && windowLock.isValid());
+        headlessReport(settingsFile_, 30, headlessLock.path());
+        const QStringList afterAWholeRun = QDir(headlessLock.path()).entryList(QDir::Files);
+
         Child window = start({QUARNEL_SIGNAL_PROGRAM, settingsFile_.toStdString(), "firebirdd-2.0"},
-                             STDOUT_FILENO);
+                             STDOUT_FILENO, windowLock.path().toStdString());
         const std::string said = readUntil(window.pipe, "\n");
         ::close(window.pipe);
         QCOMPARE(said, std::string("ready\n"));
@@ -151,6 +183,7 @@ private slots:
         const int status = ended(window.pid);
         QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status, 16)));
         QCOMPARE(WTERMSIG(status), signal);
+        QCOMPARE(QDir(windowLock.path()).entryList(QDir::Files), afterAWholeRun);
     }
 
     // quarnel-report keeps its signals once the library has attached: the

@@ -350,7 +350,7 @@ private slots:
         QTest::newRow("failed") << 0 << 1 << 3 << false << 4 << box
                                 << "ended by an error in pack 4 of 60";
         QTest::newRow("ended now") << 3 * rowsPerPack + 5 << 2 << -1 << false << -1
-                                   << "stopped at once; the summary counts what was read up to then"
+                                   << "stopped at once; the document holds what was read up to then"
                                    << "stopped in pack";
     }
 
