@@ -167,6 +167,8 @@ void SignalWatcher::passOn(int signal)
     // Not in the middle of a block of report lines; a write that waits for
     // a paused reader is waited for.
     const std::lock_guard lock(writeGuard_);
+    if (beforeSignalDeath_)
+        beforeSignalDeath_();
     sigset_t one;
     sigemptyset(&one);
     sigaddset(&one, signal);

@@ -59,6 +59,14 @@ public:
         const std::lock_guard lock(phaseGuard_);
         finishOutputBeforeExit_ = std::move(finishOutput);
     }
+    // `beforeDeath` runs on this thread just before a signal passed on ends
+    // the program by its default action: it removes what must not outlive
+    // it, such as a temporary file. Set before the run starts.
+    void setBeforeSignalDeath(std::function<void()> beforeDeath)
+    {
+        const std::lock_guard lock(writeGuard_);
+        beforeSignalDeath_ = std::move(beforeDeath);
+    }
     // The first pack is being read: from here the run has a summary to give.
     void scanStarted();
     // The run is over: run returned or threw.
@@ -102,6 +110,7 @@ private:
     std::condition_variable phaseChanged_;
     Phase phase_ = Phase::connecting;
     std::mutex writeGuard_;
+    std::function<void()> beforeSignalDeath_;  // guarded by writeGuard_
     // Last: it runs watch(), which uses everything above.
     std::thread thread_;
 };
