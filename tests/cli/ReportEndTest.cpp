@@ -116,7 +116,7 @@ TEST_P(FailureAsTheRunEnds, IsToldOnceAndLeavesNoCutOutput)
                 "^the run ended by itself\n$");
     const std::string report = contents(outputFile(withoutDigest, false));
     // Down to the percentages table, the summary's last, which the digest follows.
-    EXPECT_NE(report.find("100.0%"), std::string::npos) << report;
+    EXPECT_NE(report.find("46.7%"), std::string::npos) << report;
     EXPECT_EQ(written, report);
 }
 
