@@ -262,7 +262,9 @@ std::string periodLine(const Findings& findings)
         } else {
             line += ", has no start time";
         }
-    } else {
+    } else if (run.complete) {
+        // A complete run read the newest game before its packs; one that
+        // failed may have failed at that query.
         line += "; the database holds no game";
     }
     line += '.';

@@ -18,7 +18,8 @@ void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& 
 
 // The digest's first line: "Period: since 2026-12-11; 412 games read.", or
 // when no game was read, the newest one in the database ("No game since
-// 2026-12-11; the newest, game 4127, started 2026-10-18 21:20.").
+// 2026-12-11; the newest, game 4127, started 2026-10-18 21:20."), or that
+// it holds none, which only a complete run knows.
 std::string periodLine(const Findings& findings);
 
 // For a run that needs a look: no game read, or a dead or weak sensor. Its
