@@ -89,7 +89,7 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
     findings.setDocumentOutput(view);
     // A document or plugin line asked for is written whole even when a stop
     // while connecting ends the program at once.
-    watcher.setFinishOutputBeforeExit([&findings, &view, output] {
+    watcher.setFinishOutputBeforeExit([&findings, &view, output](int signalStatus) {
         findings.runFailed(connectEndedText);
         try {
             findings.finishDocument();
@@ -100,6 +100,9 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
         } catch (const std::exception&) {
             // Nothing more can be written; the reason still goes to stderr.
         }
+        // A monitoring system reads any status but its four as a fault of
+        // the plugin's own.
+        return findings.plugin() ? int(pluginUnknown) : signalStatus;
     });
     watcher.setTarget(&driver);
     RunOutcome outcome = driver.run(findings.view(view), findings.options());

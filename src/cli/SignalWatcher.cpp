@@ -134,10 +134,10 @@ void SignalWatcher::endNow()
         // so the run cannot report anything after this line. An engine's
         // start may hold standard error and a folder of ours.
         gamedb::beforeQuickExit();
-        if (finishOutputBeforeExit_)
-            finishOutputBeforeExit_();
+        const int exitStatus =
+            finishOutputBeforeExit_ ? finishOutputBeforeExit_(exitStatus_) : int(exitStatus_);
         status_.print(std::string("quarnel-report: ") + connectEndedText);
-        _exit(exitStatus_);
+        _exit(exitStatus);
     }
     const bool scanning = phase_ == Phase::scanning;
     lock.unlock();

@@ -53,8 +53,9 @@ public:
     // `finishOutput` runs on this thread just before the program ends itself
     // while still connecting (the main thread then waits in the client
     // library): it writes whatever must still reach standard output, such
-    // as the end of a findings document. Set before the run starts.
-    void setFinishOutputBeforeExit(std::function<void()> finishOutput)
+    // as the end of a findings document, and returns the exit status to end
+    // with, given the signal's (exitStatus()). Set before the run starts.
+    void setFinishOutputBeforeExit(std::function<int(int)> finishOutput)
     {
         const std::lock_guard lock(phaseGuard_);
         finishOutputBeforeExit_ = std::move(finishOutput);
@@ -106,7 +107,7 @@ private:
     std::mutex targetGuard_;
     RunDriver* target_ = nullptr;
     std::mutex phaseGuard_;
-    std::function<void()> finishOutputBeforeExit_;  // guarded by phaseGuard_
+    std::function<int(int)> finishOutputBeforeExit_;  // guarded by phaseGuard_
     std::condition_variable phaseChanged_;
     Phase phase_ = Phase::connecting;
     std::mutex writeGuard_;

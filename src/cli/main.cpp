@@ -36,16 +36,20 @@
 namespace quarnel {
 namespace {
 
+// Under --plugin, nothing was run: a monitoring system reads the plugin's
+// line and status alone.
+int printPluginRefusal(const std::string& why)
+{
+    std::printf("%s\n", pluginRefusal(why).line.c_str());
+    std::fflush(stdout);
+    return pluginUnknown;
+}
+
 int badOptions(const std::string& why, bool plugin)
 {
     std::fprintf(stderr, "quarnel-report: %s\n%sTry 'quarnel-report --help'.\n", why.c_str(),
                  usageText);
-    if (!plugin)
-        return exitBadUsage;
-    // A monitoring system reads the plugin's line and status alone.
-    std::printf("%s\n", pluginRefusal(why).line.c_str());
-    std::fflush(stdout);
-    return pluginUnknown;
+    return plugin ? printPluginRefusal(why) : int(exitBadUsage);
 }
 
 // Writes --help or --version; a write that fails (a full disk) is
@@ -119,12 +123,7 @@ std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watch
         if (dynamic_cast<const SettingsFileError*>(&error) && !file.empty())
             return badOptions(error.what(), given.findings.plugin);
         std::fprintf(stderr, "quarnel-report: %s\n", error.what());
-        if (given.findings.plugin) {
-            std::printf("%s\n", pluginRefusal(error.what()).line.c_str());
-            std::fflush(stdout);
-            return pluginUnknown;
-        }
-        return exitBadUsage;
+        return given.findings.plugin ? printPluginRefusal(error.what()) : int(exitBadUsage);
     }
 }
 
@@ -182,7 +181,10 @@ int main(int argc, char** argv)
         } catch (const Error& error) {
             watcher.runEnded();
             std::fprintf(stderr, "quarnel-report: %s\n", error.what());
-            return given.findings.plugin ? int(pluginUnknown) : int(exitFailure);
+            if (!given.findings.plugin)
+                return exitFailure;
+            // The file cannot take the line: standard output does.
+            return printPluginRefusal(error.what());
         }
         watcher.setBeforeSignalDeath([&output] { output->discard(); });
     }

@@ -73,12 +73,15 @@ struct Case {
 // The run of quarnel-report with a connect that waits; sends `sent`
 // once it does (each Ctrl-C after the one before was taken) and ends the
 // process with the status that reportRun() returns, if it returns. With
-// `jsonFile`, a JSON document is asked for and standard output goes there.
-[[noreturn]] void runWaitingConnect(const Case& c, const char* jsonFile = nullptr)
+// `jsonFile`, a JSON document is asked for (the plugin's line with
+// `plugin`) and standard output goes there.
+[[noreturn]] void runWaitingConnect(const Case& c, const char* jsonFile = nullptr,
+                                    bool plugin = false)
 {
     FindingsOptions options;
-    if (jsonFile)
+    if (jsonFile && !plugin)
         options.format = OutputFormat::json;
+    options.plugin = plugin;
     StatusLine status(stderr, false);
     // A connect that can be cut short gets all the time it may need, so
     // only the run's own end can end this process.
@@ -148,6 +151,20 @@ TEST(EndWhileConnecting, WritesAnAskedForDocumentWholeBeforeEndingAtOnce)
                                    "  \"error\": \"stopped while connecting; nothing was read\"\n"
                                    "}\n"))
         << document;
+}
+
+// A monitoring system reads any other status than its four as the plugin's
+// own fault.
+TEST(EndWhileConnecting, UnderPluginWritesItsLineAndEndsUnknownAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string file = ::testing::TempDir() + "end-while-connecting.plugin";
+    std::remove(file.c_str());
+    EXPECT_EXIT(runWaitingConnect(Case{"plugin", false, {SIGTERM}, 3}, file.c_str(), true),
+                ::testing::ExitedWithCode(3), "stopped while connecting; nothing was read\n$");
+    std::ifstream in(file);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(line, "QUARNEL UNKNOWN - stopped while connecting; nothing was read | games=0;;;0\n");
 }
 
 // A scan whose first fetch waits until its session has been interrupted
