@@ -58,8 +58,13 @@ AtomicOutput::~AtomicOutput()
 
 void AtomicOutput::commit()
 {
-    if (done_)
+    if (state_ == State::committed)
         return;
+    // Discarded by a signal that then did not end the program: the lines
+    // went with the temporary.
+    if (state_ == State::discarded)
+        throw Error("cannot write " + quarnel::quoted(path_, 240) +
+                    ": its temporary file was removed when a signal came");
     if (fsync(fd_.get()) != 0 || close(fd_.release()) != 0) {
         const int error = errno;
         discard();
@@ -70,7 +75,7 @@ void AtomicOutput::commit()
         discard();
         fail("replace", path_, error);
     }
-    done_ = true;
+    state_ = State::committed;
     // The rename itself reaches the disk with the folder.
     const UniqueFd folder(open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid())
@@ -79,10 +84,9 @@ void AtomicOutput::commit()
 
 void AtomicOutput::discard() noexcept
 {
-    if (done_)
-        return;
-    done_ = true;
-    unlink(temporary_.c_str());
+    State open = State::open;
+    if (state_.compare_exchange_strong(open, State::discarded))
+        unlink(temporary_.c_str());
 }
 
 }  // namespace quarnel

@@ -6,6 +6,7 @@
 // half of one; otherwise FILE keeps what it held and the temporary goes.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "base/UniqueFd.h"
@@ -25,8 +26,9 @@ public:
     int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
     // All is written: flushed to disk and renamed over FILE, then FILE's
-    // folder flushed. Throws Error, naming FILE, when a step fails: then the
-    // temporary is gone and FILE is as it was.
+    // folder flushed; nothing more once done. Throws Error, naming FILE,
+    // when a step fails or the temporary was discarded: then the temporary
+    // is gone and FILE is as it was.
     void commit();
     // The temporary is removed and FILE left alone; for the signal watcher
     // too, before a signal ends the program.
@@ -36,7 +38,9 @@ private:
     std::string path_;
     std::string temporary_;
     UniqueFd fd_;
-    bool done_ = false;
+    enum class State { open, committed, discarded };
+    // Atomic: the signal watcher's thread may discard it.
+    std::atomic<State> state_ = State::open;
 };
 
 }  // namespace quarnel

@@ -164,6 +164,11 @@ void SignalWatcher::passOnPending()
 
 void SignalWatcher::passOn(int signal)
 {
+    // Ignored since the program started: raising it would end nothing, and
+    // what must not outlive the program is still needed.
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+        return;
     // Not in the middle of a block of report lines; a write that waits for
     // a paused reader is waited for.
     const std::lock_guard lock(writeGuard_);

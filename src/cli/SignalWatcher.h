@@ -62,7 +62,9 @@ public:
     }
     // `beforeDeath` runs on this thread just before a signal passed on ends
     // the program by its default action: it removes what must not outlive
-    // it, such as a temporary file. Set before the run starts.
+    // it, such as a temporary file. Not for a signal the program was started
+    // with ignored (nohup, a shell's background job): that one ends nothing.
+    // Set before the run starts.
     void setBeforeSignalDeath(std::function<void()> beforeDeath)
     {
         const std::lock_guard lock(writeGuard_);

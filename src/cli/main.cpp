@@ -157,8 +157,11 @@ int main(int argc, char** argv)
     using namespace quarnel;
     gamedb::nameFirebirdLockFolder();  // before any thread starts
     ensureStandardStreams();
-    // A closed pipe is a failed write like any other, reported as exitFailure.
+    // A closed pipe is a failed write like any other, reported as exitFailure;
+    // so is one past a file-size limit (ulimit -f, LimitFSIZE=), which would
+    // otherwise end the program before --output removes its temporary.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     StatusLine status(messagesStream(), isatty(STDERR_FILENO) == 1);
     // Before the watcher, which may discard it until its own end.
     std::optional<AtomicOutput> output;
