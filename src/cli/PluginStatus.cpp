@@ -17,7 +17,9 @@ constexpr std::size_t namesShown = 10;
 constexpr std::string_view statusWords[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};
 
 // Text from the database or a message, fit for the one line: valid UTF-8,
-// no line break, and no '|', which would start the performance data.
+// no line break, no '|', which would start the performance data, and no
+// ';', which Nagios turns into ':' in what it shows and logs (its log's
+// fields are separated by it): the line reads the same everywhere.
 std::string oneLine(std::string_view text)
 {
     std::string valid;
@@ -27,6 +29,8 @@ std::string oneLine(std::string_view text)
             c = ' ';
         else if (c == '|')
             c = '/';
+        else if (c == ';')
+            c = ':';
     }
     // Messages end with a line feed; the line must not end with a blank.
     while (!valid.empty() && valid.back() == ' ')
@@ -74,7 +78,7 @@ PluginResult pluginResult(const Findings& findings, const std::string& failure)
     }
     if (names.size() > namesShown)
         text += " and " + std::to_string(names.size() - namesShown) + " more";
-    text += "; " + std::to_string(games) + (games == 1 ? " game read" : " games read");
+    text += " (" + std::to_string(games) + (games == 1 ? " game read)" : " games read)");
     const PluginStatus status = counts.dead > 0 ? pluginCritical
                                 : counts.weak > 0 ? pluginWarning
                                                   : pluginOk;

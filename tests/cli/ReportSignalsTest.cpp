@@ -164,7 +164,7 @@ TEST(EndWhileConnecting, UnderPluginWritesItsLineAndEndsUnknownAtOnce)
                 ::testing::ExitedWithCode(3), "stopped while connecting; nothing was read\n$");
     std::ifstream in(file);
     const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(line, "QUARNEL UNKNOWN - stopped while connecting; nothing was read | games=0;;;0\n");
+    EXPECT_EQ(line, "QUARNEL UNKNOWN - stopped while connecting: nothing was read | games=0;;;0\n");
 }
 
 // A scan whose first fetch waits until its session has been interrupted
