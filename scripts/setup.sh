@@ -43,6 +43,11 @@ if [[ $demo -eq 0 ]]; then
         locales xvfb xauth fonts-dejavu-extra fontconfig
         # The Debian package and its checks (scripts/package.sh, tests/package).
         debhelper lintian desktop-file-utils appstream man-db
+        # The monitoring systems that read quarnel-report's output, started
+        # by the tests on their own ports and folders: node_exporter's
+        # textfile collector and Prometheus, and Nagios; mailutils gives
+        # Nagios the mailx it depends on without a mail server.
+        prometheus prometheus-node-exporter nagios4-core mailutils
     )
 fi
 install_missing "${packages[@]}"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ExitStatus.h"
+#include "PluginStatus.h"
 #include "base/Error.h"
 #include "run/EndedAtOnce.h"
 #include "scan/RunState.h"
@@ -82,19 +83,26 @@ void runFailed(StatusLine& status, std::string_view why)
 }  // namespace
 
 int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
-              const UserLocale& locale, SignalWatcher& watcher, StatusLine& status)
+              const UserLocale& locale, SignalWatcher& watcher, StatusLine& status,
+              AtomicOutput* output)
 {
     findings.setDocumentOutput(view);
-    // A document asked for is written whole even when a stop while
-    // connecting ends the program at once.
-    watcher.setFinishOutputBeforeExit([&findings, &view] {
+    // A document or plugin line asked for is written whole even when a stop
+    // while connecting ends the program at once.
+    watcher.setFinishOutputBeforeExit([&findings, &view, output](int signalStatus) {
         findings.runFailed(connectEndedText);
         try {
             findings.finishDocument();
+            findings.appendPluginLine(connectEndedText, view);
             view.flush();
+            if (output)
+                output->commit();
         } catch (const std::exception&) {
             // Nothing more can be written; the reason still goes to stderr.
         }
+        // A monitoring system reads any status but its four as a fault of
+        // the plugin's own.
+        return findings.plugin() ? int(pluginUnknown) : signalStatus;
     });
     watcher.setTarget(&driver);
     RunOutcome outcome = driver.run(findings.view(view), findings.options());
@@ -119,10 +127,12 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
     // here is that reason, told here and only here: the document is never
     // finished a second time, and lines written whole before the digest
     // failed still go out.
+    bool outputWhole = true;
     const auto finishing = [&](const auto& step) {
         try {
             step();
         } catch (const std::exception& error) {
+            outputWhole = false;
             if (failure.empty())
                 failure = watcher.endAsked() ? "stopped at once; " + std::string(error.what())
                                              : std::string(error.what());
@@ -136,9 +146,23 @@ int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
         findings.finishDocument();
         view.flush();
     });
+    std::optional<int> pluginStatus;
+    if (outputWhole) {
+        finishing([&] {
+            pluginStatus = findings.appendPluginLine(failure, view);
+            view.flush();
+        });
+    }
+    if (output && outputWhole && !view.writeFailed())
+        finishing([&] { output->commit(); });
+    if (!failure.empty())
+        runFailed(status, failure);
+    if (pluginStatus && outputWhole)
+        return *pluginStatus;
+    if (findings.plugin())
+        return pluginUnknown;
     if (failure.empty())
         return findings.exitStatus(watcher.exitStatus());
-    runFailed(status, failure);
     return watcher.endAsked() ? watcher.exitStatus() : exitFailure;
 }
 

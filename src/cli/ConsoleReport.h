@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "AtomicOutput.h"
 #include "ReportFindings.h"
 #include "SignalWatcher.h"
 #include "StatusLine.h"
@@ -56,7 +57,9 @@ private:
 // run ended last. A findings document goes to `view`'s output as the packs
 // end, and is finished however the run ends; the digest follows the summary
 // wherever the summary is printed.
+// With `output` (--output), the output is committed once written whole.
 int reportRun(RunDriver& driver, ConsoleView& view, ReportFindings& findings,
-              const UserLocale& locale, SignalWatcher& watcher, StatusLine& status);
+              const UserLocale& locale, SignalWatcher& watcher, StatusLine& status,
+              AtomicOutput* output = nullptr);
 
 }  // namespace quarnel

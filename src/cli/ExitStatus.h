@@ -11,6 +11,7 @@ enum ExitStatus : int {
     exitBadUsage = 2,      // bad options or settings file: nothing was run
     exitDeadSensor = 3,    // under --check: the run completed and a sensor is dead
     exitWeakSensor = 4,    // under --check: the run completed, none is dead, one is weak
+    exitNothingRead = 5,   // under --check: the run completed and read no game: nothing to judge
     exitHangUp = 129,      // ended by SIGHUP (128 + its number, as a shell shows it)
     exitInterrupted = 130, // stopped by Ctrl-C (SIGINT)
     exitTerminated = 143,  // ended by SIGTERM

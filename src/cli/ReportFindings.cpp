@@ -1,5 +1,10 @@
 #include "ReportFindings.h"
 
+#include <ctime>
+
+#include "PluginStatus.h"
+#include "report/FindingsDigest.h"
+
 #include <string_view>
 
 #include "report/FindingsWriters.h"
@@ -61,12 +66,18 @@ void ReportFindings::setDocumentOutput(LineSink& out)
 
 bool ReportFindings::wanted() const
 {
-    return writesDocument() || options_.digest || options_.check;
+    return writesDocument() || options_.digest || options_.check ||
+           options_.quiet || options_.plugin;
+}
+
+bool ReportFindings::printsReport() const
+{
+    return options_.format == OutputFormat::text && !options_.quiet && !options_.plugin;
 }
 
 RunView& ReportFindings::view(RunView& console)
 {
-    if (!writesDocument())
+    if (printsReport())
         return console;
     quietView_ = std::make_unique<QuietView>(console);
     return *quietView_;
@@ -74,7 +85,7 @@ RunView& ReportFindings::view(RunView& console)
 
 RunOptions ReportFindings::options()
 {
-    return {wanted() ? &findings_ : nullptr, options_.since};
+    return {wanted() ? &findings_ : nullptr, options_.since, wanted()};
 }
 
 void ReportFindings::runEnded(const RunOutcome& outcome, const std::string& failure)
@@ -82,18 +93,33 @@ void ReportFindings::runEnded(const RunOutcome& outcome, const std::string& fail
     findings_.run.complete = outcome.complete();
     if (!failure.empty())
         findings_.run.error = failure;
+    if (outcome.newestGame)
+        findings_.run.newestGame = GameMark{outcome.newestGame->game, outcome.newestGame->start};
+    findings_.run.endSeconds = std::time(nullptr);
 }
 
 void ReportFindings::runFailed(const std::string& message)
 {
     findings_.run.complete = false;
     findings_.run.error = message;
+    findings_.run.endSeconds = std::time(nullptr);
 }
 
 void ReportFindings::appendDigest(const UserLocale& locale, LineSink& out) const
 {
     if (options_.digest)
         quarnel::appendDigest(findings_, locale, out);
+    else if (options_.quiet && findings_.run.complete)
+        appendDigestProblems(findings_, locale, out);
+}
+
+std::optional<int> ReportFindings::appendPluginLine(const std::string& failure, LineSink& out) const
+{
+    if (!options_.plugin)
+        return std::nullopt;
+    const PluginResult result = pluginResult(findings_, failure);
+    out.appendLine(result.line);
+    return result.status;
 }
 
 void ReportFindings::finishDocument()
@@ -104,8 +130,10 @@ void ReportFindings::finishDocument()
 
 int ReportFindings::exitStatus(int usual) const
 {
-    if (!options_.check || usual != exitSuccess || !findings_.run.complete)
+    if (!(options_.check || options_.quiet) || usual != exitSuccess || !findings_.run.complete)
         return usual;
+    if (findings_.gamesRead() == 0)
+        return exitNothingRead;
     const SensorCounts counts = countSensorStates(findings_);
     return counts.dead > 0 ? exitDeadSensor : counts.weak > 0 ? exitWeakSensor : exitSuccess;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ExitStatus.h"
@@ -55,14 +56,22 @@ public:
     bool scansEnded() const { return findings_.scansEnded(); }
     // Whether a JSON or CSV document takes the report's place.
     bool writesDocument() const { return options_.format != OutputFormat::text; }
-    // The digest, when asked for, to `out`.
+    // The digest, when asked for, to `out`; under --quiet, the digest's
+    // problems after a complete run, if any.
     void appendDigest(const UserLocale& locale, LineSink& out) const;
+    // Under --plugin: the plugin's line to `out`, for a run that ended
+    // with `failure` (empty for none), and its status.
+    std::optional<int> appendPluginLine(const std::string& failure, LineSink& out) const;
     // The rest of the JSON or CSV document, with the run's end; nothing for
     // text or once it is finished. Throws as the output does.
     void finishDocument();
-    // `usual`, or under --check after a complete run exitSuccess,
-    // exitDeadSensor or exitWeakSensor.
+    // `usual`, or under --check or --quiet after a complete run
+    // exitSuccess, exitDeadSensor, exitWeakSensor or exitNothingRead.
     int exitStatus(int usual) const;
+    // Whether the report's lines go out: not under a document, --quiet or
+    // --plugin.
+    bool printsReport() const;
+    bool plugin() const { return options_.plugin; }
 
 private:
     class QuietView;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ExitStatus.h"
+#include "PluginStatus.h"
 #include "base/MessageText.h"
 #include "gamedb/Protocols.h"
 #include "gamedb/TextValues.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* usageText =
     "Usage: quarnel-report [--protocol P] [--host H] [--threshold N]\n"
     "                      [--settings FILE] [--format F] [--digest] [--check]\n"
+    "                      [--quiet | --plugin] [--output FILE]\n"
     "                      [--dead-after N] [--weak-below P]\n"
     "                      [--since DATE | --days N]\n"
     "       quarnel-report --test-connection [--protocol P] [--host H]\n"
@@ -86,14 +88,29 @@ std::string helpText()
     help += "  --version        the version\n";
     help += "\n";
     help += "Findings (the JSON fields and the CSV columns: man quarnel-report):\n";
-    help += "  --format F       text (default), json or csv: json and csv write one\n";
-    help += "                   document to standard output in place of the report\n";
+    help += "  --format F       text (default), json, csv or prometheus: the others\n";
+    help += "                   write one document to standard output in place of the\n";
+    help += "                   report (prometheus: node_exporter's textfile format)\n";
     help += "  --digest         after the summary, the period read, the dead sensors,\n";
     help += "                   then the weak ones, worst first, and the silent ones\n";
     help += "                   (text format only)\n";
     help += "  --check          exit " + status(exitDeadSensor) +
             " when the run completed and a sensor is dead, " + status(exitWeakSensor) + "\n";
-    help += "                   when none is dead but one is weak\n";
+    help += "                   when none is dead but one is weak, " + status(exitNothingRead) +
+            " when it read no\n";
+    help += "                   game: nothing to judge\n";
+    help += "  --quiet          no report: nothing when all is well, else the digest's\n";
+    help += "                   dead and weak sensors or the newest game; exits as\n";
+    help += "                   --check (text format only)\n";
+    help += "  --plugin         no report: one monitoring plugin line, exit " +
+            std::to_string(pluginOk) + " OK, " + std::to_string(pluginWarning) + "\n";
+    help += "                   WARNING (weak), " + std::to_string(pluginCritical) +
+            " CRITICAL (dead), " + std::to_string(pluginUnknown) +
+            " UNKNOWN (no game read,\n";
+    help += "                   the run failed, bad options)\n";
+    help += "  --output FILE    write to FILE in place of standard output: to\n";
+    help += "                   FILE.tmp-XXXXXX beside it, renamed over FILE once\n";
+    help += "                   whole; FILE stays as it was when writing fails\n";
     help += "  --dead-after N   a sensor is dead when it has had no hit in at least N\n";
     help += "                   games with hits on its pack, longer than chance\n";
     help += "                   allows; " + deadAfterRange.text() +
@@ -128,7 +145,8 @@ std::string helpText()
     help += "(nothing was run), " + status(exitDeadSensor) +
             " under --check: the run completed and a sensor is dead,\n";
     help += status(exitWeakSensor) + " under --check: none is dead but one is weak (" +
-            status(exitSuccess) + ": none is either), " + status(exitHangUp) + "\n";
+            status(exitSuccess) + ": none is either), " + status(exitNothingRead) + "\n";
+    help += "under --check: the run completed and read no game, " + status(exitHangUp) + "\n";
     help += "ended by SIGHUP, " + status(exitInterrupted) + " stopped by Ctrl-C, " +
             status(exitTerminated) + " ended by SIGTERM.\n";
     return help;
@@ -161,15 +179,20 @@ OutputFormat readFormat(const std::string& text)
         return OutputFormat::json;
     if (text == "csv")
         return OutputFormat::csv;
-    throw BadOptions("the format must be text, json or csv");
+    if (text == "prometheus")
+        return OutputFormat::prometheus;
+    throw BadOptions("the format must be text, json, csv or prometheus");
 }
 
 // Takes the findings option `name`; false when it is not one of them.
 bool readFindingsOption(const std::string& name, OptionReader& reader, FindingsOptions& options)
 {
-    if (name == "--digest" || name == "--check") {
+    if (name == "--digest" || name == "--check" || name == "--quiet" || name == "--plugin") {
         reader.noValue();
-        (name == "--digest" ? options.digest : options.check) = true;
+        (name == "--digest"  ? options.digest
+         : name == "--check" ? options.check
+         : name == "--quiet" ? options.quiet
+                             : options.plugin) = true;
         return true;
     }
     if (name != "--format" && name != "--dead-after" && name != "--weak-below" &&
@@ -250,17 +273,38 @@ ReportOptions readReportOptions(int argc, const char* const* argv)
             options.request = Request::testConnection;
         } else if (name == "--settings") {
             options.settingsFile = reader.value();
+        } else if (name == "--output") {
+            options.output = reader.value();
+            if (options.output->empty())
+                throw BadOptions("--output needs a file name");
         } else {
             throw reader.unknown();
         }
     }
     // Checked once all are read: a later option may undo an earlier clash.
-    if (options.findings.digest && options.findings.format != OutputFormat::text)
-        throw BadOptions("--digest goes with the text format only");
+    const FindingsOptions& findings = options.findings;
+    if (findings.quiet && findings.plugin)
+        throw BadOptions("--quiet and --plugin cannot go together: give one of them");
+    for (const auto& [given, name] : {std::pair{findings.digest, "--digest"},
+                                      {findings.quiet, "--quiet"},
+                                      {findings.plugin, "--plugin"}})
+        if (given && findings.format != OutputFormat::text)
+            throw BadOptions(std::string(name) + " goes with the text format only");
+    if (findings.digest && (findings.quiet || findings.plugin))
+        throw BadOptions(std::string(findings.quiet ? "--quiet" : "--plugin") +
+                         " prints no report: not with --digest");
     if (options.request == Request::testConnection && !runOptionGiven.empty())
         throw BadOptions("--test-connection reads no pack: " + runOptionGiven +
                          " is for a run; leave it out");
     return options;
+}
+
+bool asksForPlugin(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--plugin")
+            return true;
+    return false;
 }
 
 }  // namespace quarnel

@@ -32,12 +32,18 @@ inline constexpr Range deadAfterRange{1, maxDeadAfter};
 inline constexpr Range weakBelowRange{1, maxWeakBelow};
 inline constexpr Range daysRange{0, 36500};
 
-// The options that ask for findings: --format, --digest, --check,
-// --dead-after, --weak-below, --since and --days (see ReportFindings).
+// The options that ask for findings: --format, --digest, --check, --quiet,
+// --plugin, --dead-after, --weak-below, --since and --days (see
+// ReportFindings).
 struct FindingsOptions {
     OutputFormat format = OutputFormat::text;
     bool digest = false;
     bool check = false;
+    // No report: nothing when all is well, else the digest's problems;
+    // exits as --check.
+    bool quiet = false;
+    // No report: one monitoring plugin line and its status (PluginStatus.h).
+    bool plugin = false;
     std::optional<std::int32_t> deadAfter;
     std::optional<std::int32_t> weakBelow;
     std::optional<DateTime> since;
@@ -57,14 +63,21 @@ struct ReportOptions {
     std::optional<std::int32_t> threshold;
     // Empty for the default settings file.
     std::string settingsFile;
+    // --output: the file that takes standard output's place, replaced whole.
+    std::optional<std::string> output;
     FindingsOptions findings;
 };
 
 // Reads argv[1] to argv[argc - 1]. Throws BadOptions, with the reason, for
 // a command line the command cannot take: an unknown option, a missing or
-// bad value, --since with --days, --digest with a document format,
-// --test-connection with an option of a run.
+// bad value, --since with --days, --digest with a document format, --quiet
+// or --plugin with a document format or each other, --test-connection with
+// an option of a run.
 ReportOptions readReportOptions(int argc, const char* const* argv);
+
+// Whether the command line asks for --plugin, read or not: a refusal of
+// it must still be a plugin's.
+bool asksForPlugin(int argc, const char* const* argv);
 
 // The whole --help text.
 std::string helpText();

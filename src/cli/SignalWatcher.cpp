@@ -148,10 +148,10 @@ void SignalWatcher::endNow()
         // so the run cannot report anything after this line. An engine's
         // start may hold standard error and a folder of ours.
         gamedb::beforeQuickExit();
-        if (finishOutputBeforeExit_)
-            finishOutputBeforeExit_();
+        const int exitStatus =
+            finishOutputBeforeExit_ ? finishOutputBeforeExit_(exitStatus_) : int(exitStatus_);
         status_.print(std::string("quarnel-report: ") + connectEndedText);
-        _exit(exitStatus_);
+        _exit(exitStatus);
     }
     const bool scanning = phase_ == Phase::scanning;
     lock.unlock();
@@ -178,9 +178,16 @@ void SignalWatcher::passOnPending()
 
 void SignalWatcher::passOn(int signal)
 {
+    // Ignored since the program started: raising it would end nothing, and
+    // what must not outlive the program is still needed.
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+        return;
     // Not in the middle of a block of report lines; a write that waits for
     // a paused reader is waited for.
     const std::lock_guard lock(writeGuard_);
+    if (beforeSignalDeath_)
+        beforeSignalDeath_();
     sigset_t one;
     sigemptyset(&one);
     sigaddset(&one, signal);

@@ -61,11 +61,22 @@ public:
     // `finishOutput` runs on this thread just before the program ends itself
     // while still connecting (the main thread then waits in the client
     // library): it writes whatever must still reach standard output, such
-    // as the end of a findings document. Set before the run starts.
-    void setFinishOutputBeforeExit(std::function<void()> finishOutput)
+    // as the end of a findings document, and returns the exit status to end
+    // with, given the signal's (exitStatus()). Set before the run starts.
+    void setFinishOutputBeforeExit(std::function<int(int)> finishOutput)
     {
         const std::lock_guard lock(phaseGuard_);
         finishOutputBeforeExit_ = std::move(finishOutput);
+    }
+    // `beforeDeath` runs on this thread just before a signal passed on ends
+    // the program by its default action: it removes what must not outlive
+    // it, such as a temporary file. Not for a signal the program was started
+    // with ignored (nohup, a shell's background job): that one ends nothing.
+    // Set before the run starts.
+    void setBeforeSignalDeath(std::function<void()> beforeDeath)
+    {
+        const std::lock_guard lock(writeGuard_);
+        beforeSignalDeath_ = std::move(beforeDeath);
     }
     // The first pack is being read: from here the run has a summary to give.
     void scanStarted();
@@ -106,10 +117,11 @@ private:
     std::mutex targetGuard_;
     RunDriver* target_ = nullptr;
     std::mutex phaseGuard_;
-    std::function<void()> finishOutputBeforeExit_;  // guarded by phaseGuard_
+    std::function<int(int)> finishOutputBeforeExit_;  // guarded by phaseGuard_
     std::condition_variable phaseChanged_;
     Phase phase_ = Phase::connecting;
     std::mutex writeGuard_;
+    std::function<void()> beforeSignalDeath_;  // guarded by writeGuard_
     // Last: it runs watch(), which uses everything above.
     std::thread thread_;
 };

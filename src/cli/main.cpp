@@ -13,8 +13,10 @@
 #include <string>
 
 #include "ConnectionTest.h"
+#include "AtomicOutput.h"
 #include "ConsoleReport.h"
 #include "ExitStatus.h"
+#include "PluginStatus.h"
 #include "ReportFindings.h"
 #include "ReportOptions.h"
 #include "SignalWatcher.h"
@@ -34,11 +36,20 @@
 namespace quarnel {
 namespace {
 
+// Under --plugin, nothing was run: a monitoring system reads the plugin's
+// line and status alone.
+int printPluginRefusal(const std::string& why)
+{
+    std::printf("%s\n", pluginRefusal(why).line.c_str());
+    std::fflush(stdout);
+    return pluginUnknown;
+}
+
 // One line that says why, and where to read more, as GNU tools do.
-int badOptions(const std::string& why)
+int badOptions(const std::string& why, bool plugin)
 {
     std::fprintf(stderr, "quarnel-report: %s\nTry 'quarnel-report --help'.\n", why.c_str());
-    return exitBadUsage;
+    return plugin ? printPluginRefusal(why) : int(exitBadUsage);
 }
 
 // Writes --help or --version; a write that fails (a full disk) is
@@ -67,20 +78,26 @@ std::FILE* messagesStream()
 // Before the run: the reason is the only line on stderr, and a findings
 // document, if asked for, says so too.
 int failedBeforeRun(SignalWatcher& watcher, StatusLine& status, ReportFindings& findings,
-                    const std::string& why)
+                    const std::string& why, AtomicOutput* output)
 {
     watcher.runEnded();
     const std::string reason = watcher.endAsked() ? connectEndedText : why;
     findings.runFailed(reason);
-    WholeLines out(STDOUT_FILENO, false, &watcher.writeGuard());
+    WholeLines out(output ? output->fd() : STDOUT_FILENO, false, &watcher.writeGuard());
+    std::optional<int> pluginStatus;
     try {
         findings.setDocumentOutput(out);
         findings.finishDocument();
+        pluginStatus = findings.appendPluginLine(reason, out);
         out.flush();
+        if (output)
+            output->commit();
     } catch (const std::exception&) {
         // The reason below is what matters; a closed output adds nothing.
     }
     status.print("quarnel-report: " + reason);
+    if (findings.plugin())
+        return pluginUnknown;
     return watcher.endAsked() ? watcher.exitStatus() : exitFailure;
 }
 
@@ -91,7 +108,7 @@ int failedBeforeRun(SignalWatcher& watcher, StatusLine& status, ReportFindings& 
 // exitFailure, with the reason alone. A warning about the file is shown
 // once, before anything else.
 std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watcher,
-                                StatusLine& status, Settings& settings)
+                                StatusLine& status, Settings& settings, AtomicOutput* output)
 {
     const std::string& file = given.settingsFile;
     try {
@@ -105,13 +122,15 @@ std::optional<int> readSettings(const ReportOptions& given, SignalWatcher& watch
         if (watcher.endAsked()) {
             ReportFindings findings(given.findings, given.host.value_or(""),
                                     given.protocol.value_or(""), given.threshold.value_or(0));
-            return failedBeforeRun(watcher, status, findings, error.what());
+            return failedBeforeRun(watcher, status, findings, error.what(), output);
         }
         watcher.runEnded();
         const auto* fileError = dynamic_cast<const SettingsFileError*>(&error);
         if (fileError && fileError->pathAtFault() && !file.empty())
-            return badOptions(error.what());
+            return badOptions(error.what(), given.findings.plugin);
         status.print("quarnel-report: " + std::string(error.what()));
+        if (given.findings.plugin)
+            return printPluginRefusal(error.what());
         return fileError && !fileError->pathAtFault() ? exitFailure : exitBadUsage;
     }
 }
@@ -148,28 +167,46 @@ int main(int argc, char** argv)
     gamedb::nameFirebirdLockFolder();  // before any thread starts
     ensureStandardStreams();
     StatusLine status(messagesStream(), isatty(STDERR_FILENO) == 1);
+    // Before the watcher, which may discard it until its own end.
+    std::optional<AtomicOutput> output;
     SignalWatcher watcher(status);
 
     ReportOptions given;
     try {
         given = readReportOptions(argc, argv);
     } catch (const BadOptions& error) {
-        return badOptions(error.what());
+        return badOptions(error.what(), asksForPlugin(argc, argv));
     }
     if (given.request == ReportOptions::Request::help)
         return answer(helpText());
     if (given.request == ReportOptions::Request::version)
         return answer("quarnel-report " QUARNEL_VERSION "\n");
 
+    if (given.output) {
+        try {
+            output.emplace(*given.output);
+        } catch (const Error& error) {
+            watcher.runEnded();
+            std::fprintf(stderr, "quarnel-report: %s\n", error.what());
+            if (!given.findings.plugin)
+                return exitFailure;
+            // The file cannot take the line: standard output does.
+            return printPluginRefusal(error.what());
+        }
+        watcher.setBeforeSignalDeath([&output] { output->discard(); });
+    }
+    AtomicOutput* const outputFile = output ? &*output : nullptr;
+
     Settings settings;
-    if (const std::optional<int> refused = readSettings(given, watcher, status, settings))
+    if (const std::optional<int> refused =
+            readSettings(given, watcher, status, settings, outputFile))
         return *refused;
     RunTarget target;
     try {
         target = runTarget(given, settings);
     } catch (const gamedb::UsageError& error) {
         watcher.runEnded();
-        return badOptions(error.what());
+        return badOptions(error.what(), given.findings.plugin);
     }
 
     ReportFindings findings(given.findings, target.host, target.protocol, target.threshold);
@@ -181,9 +218,9 @@ int main(int argc, char** argv)
         if (given.request == ReportOptions::Request::testConnection)
             return testConnection(driver, target.protocol, target.host, settings, watcher);
         ConsoleView view(target.host, target.protocol, target.threshold, watcher, status,
-                         STDOUT_FILENO);
-        return reportRun(driver, view, findings, locale, watcher, status);
+                         outputFile ? outputFile->fd() : STDOUT_FILENO);
+        return reportRun(driver, view, findings, locale, watcher, status, outputFile);
     } catch (const std::exception& error) {
-        return failedBeforeRun(watcher, status, findings, error.what());
+        return failedBeforeRun(watcher, status, findings, error.what(), outputFile);
     }
 }

@@ -139,6 +139,11 @@ struct RunDescription {
     std::optional<std::string> since;  // as the user gave it
     // The first day read, when --since or --days gave one.
     std::optional<std::chrono::sys_days> firstDay;
+    // The newest game in the database, whatever the period: none when the
+    // database has no game or it was not read.
+    std::optional<GameMark> newestGame;
+    // When the run ended, in seconds since the epoch.
+    std::optional<std::int64_t> endSeconds;
     bool complete = false;
     std::optional<std::string> error;
 };

@@ -155,64 +155,141 @@ std::string sensorDigestLine(const Findings& findings, const PackFindings& pack,
     return line;
 }
 
-void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& out)
-{
+namespace {
+
+// The sensors of each state the digest lists, worst first.
+struct Listed {
     std::vector<Entry> dead;
     std::vector<Entry> weak;
     std::vector<Entry> silent;
+};
+
+Listed listed(const Findings& findings)
+{
+    Listed sensors;
     for (const PackFindings& pack : findings.packs()) {
         for (const SensorFindings& sensor : pack.sensors) {
             switch (sensorState(pack, sensor)) {
-            case SensorState::dead: dead.push_back({&pack, &sensor, *sensor.silenceChance}); break;
-            case SensorState::weak: weak.push_back({&pack, &sensor, weakness(sensor)}); break;
+            case SensorState::dead:
+                sensors.dead.push_back({&pack, &sensor, *sensor.silenceChance});
+                break;
+            case SensorState::weak: sensors.weak.push_back({&pack, &sensor, weakness(sensor)}); break;
             case SensorState::silent:
-                silent.push_back({&pack, &sensor, *sensor.silenceChance});
+                sensors.silent.push_back({&pack, &sensor, *sensor.silenceChance});
                 break;
             default: break;
             }
         }
     }
-    // Worst first; ties keep the run's order.
-    for (std::vector<Entry>* entries : {&dead, &weak, &silent})
+    // Ties keep the run's order.
+    for (std::vector<Entry>* entries : {&sensors.dead, &sensors.weak, &sensors.silent})
         std::ranges::stable_sort(*entries, {}, &Entry::measure);
+    return sensors;
+}
 
-    out.appendLine("");
-    std::string line = "Period: ";
-    if (findings.run.since) {
-        line += "since ";
-        line += *findings.run.since;
-    } else {
-        line += "all games";
+void appendSection(const Findings& findings, const char* head, const std::vector<Entry>& entries,
+                   const UserLocale& locale, LineSink& out)
+{
+    std::string line = head;
+    line += std::to_string(entries.size());
+    out.appendLine(line);
+    for (const Entry& entry : entries)
+        out.appendLine(sensorDigestLine(findings, *entry.pack, *entry.sensor, locale));
+}
+
+constexpr const char* deadHead = "Dead sensors (no hit for longer than chance allows): ";
+constexpr const char* weakHead =
+    "Weak sensors (far below the same zone on the other packs, or below their own past): ";
+
+}  // namespace
+
+std::string periodLine(const Findings& findings)
+{
+    const RunDescription& run = findings.run;
+    const std::int64_t games = findings.gamesRead();
+    std::string line;
+    if (games > 0) {
+        line = "Period: ";
+        if (run.since) {
+            line += "since ";
+            line += *run.since;
+        } else {
+            line += "all games";
+        }
+        line += "; ";
+        appendCount(line, games, "game", "games");
+        line += " read.";
+        return line;
     }
-    line += "; ";
-    appendCount(line, findings.gamesRead(), "game", "games");
-    line += " read.";
-    out.appendLine(line);
+    if (run.since) {
+        line = "No game since ";
+        line += *run.since;
+    } else {
+        line = "No game read";
+    }
+    if (run.newestGame) {
+        line += "; the newest, game ";
+        appendInteger(line, run.newestGame->game);
+        if (run.newestGame->start) {
+            line += ", started ";
+            appendIsoDateTime(line, *run.newestGame->start);
+        } else {
+            line += ", has no start time";
+        }
+    } else if (run.complete) {
+        // A complete run read the newest game before its packs; one that
+        // failed may have failed at that query.
+        line += "; the database holds no game";
+    }
+    line += '.';
+    return line;
+}
 
-    line = "Dead sensors (no hit for longer than chance allows): ";
-    line += std::to_string(dead.size());
-    out.appendLine(line);
-    for (const Entry& entry : dead)
-        out.appendLine(sensorDigestLine(findings, *entry.pack, *entry.sensor, locale));
-
-    line = "Weak sensors (far below the same zone on the other packs, or below their own past): ";
-    line += std::to_string(weak.size());
-    out.appendLine(line);
-    for (const Entry& entry : weak)
-        out.appendLine(sensorDigestLine(findings, *entry.pack, *entry.sensor, locale));
-
-    if (silent.empty())
+void appendDigest(const Findings& findings, const UserLocale& locale, LineSink& out)
+{
+    const Listed sensors = listed(findings);
+    out.appendLine("");
+    out.appendLine(periodLine(findings));
+    appendSection(findings, deadHead, sensors.dead, locale, out);
+    appendSection(findings, weakHead, sensors.weak, locale, out);
+    if (sensors.silent.empty())
         return;
-    line = "Silent sensors (no hit for longer than usual, not yet dead): ";
-    line += std::to_string(silent.size());
+    std::string line = "Silent sensors (no hit for longer than usual, not yet dead): ";
+    line += std::to_string(sensors.silent.size());
     line += ": ";
-    for (const Entry& entry : silent) {
-        if (&entry != &silent.front())
+    for (const Entry& entry : sensors.silent) {
+        if (&entry != &sensors.silent.front())
             line += ", ";
         appendSensorName(line, *entry.pack, *entry.sensor);
     }
     line += '.';
     out.appendLine(line);
+}
+
+bool appendDigestProblems(const Findings& findings, const UserLocale& locale, LineSink& out)
+{
+    const Listed sensors = listed(findings);
+    if (findings.gamesRead() > 0 && sensors.dead.empty() && sensors.weak.empty())
+        return false;
+    out.appendLine(periodLine(findings));
+    if (!sensors.dead.empty())
+        appendSection(findings, deadHead, sensors.dead, locale, out);
+    if (!sensors.weak.empty())
+        appendSection(findings, weakHead, sensors.weak, locale, out);
+    return true;
+}
+
+std::vector<std::string> problemSensorNames(const Findings& findings)
+{
+    const Listed sensors = listed(findings);
+    std::vector<std::string> names;
+    for (const std::vector<Entry>* entries : {&sensors.dead, &sensors.weak}) {
+        for (const Entry& entry : *entries) {
+            std::string& name = names.emplace_back();
+            appendSensorName(name, *entry.pack, *entry.sensor);
+        }
+    }
+    return names;
 }
 
 }  // namespace quarnel

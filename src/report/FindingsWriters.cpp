@@ -3,6 +3,7 @@
 #include "CsvDocument.h"
 #include "DocumentSpool.h"
 #include "JsonDocument.h"
+#include "PrometheusDocument.h"
 
 namespace quarnel {
 
@@ -29,13 +30,17 @@ void DocumentWriter::finish(const Findings& findings)
         return;
     finished_ = true;
     std::string line;
+    if (format_ == OutputFormat::prometheus) {
+        appendPrometheus(findings, out_);
+        return;
+    }
     if (format_ == OutputFormat::csv) {
         appendCsvHeader(line, out_);
         for (const PackFindings& pack : findings.packs())
             appendCsvRows(findings, pack, line, out_);
         return;
     }
-    appendJsonHead(findings.run, line, out_);
+    appendJsonHead(findings, line, out_);
     std::size_t next = 0;  // the next pack put aside
     for (const PackFindings& pack : findings.packs()) {
         // The line before ends with the comma only now that a pack follows.

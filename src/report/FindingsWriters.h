@@ -1,9 +1,11 @@
 // The documents written from a run's findings: JSON (RFC 8259), CSV
-// (RFC 4180) and the digest that closes a text report. Text from the data
+// (RFC 4180), Prometheus's text format and the digest that closes a text
+// report. Text from the data
 // or the command line is made valid UTF-8 on the way (U+FFFD for bytes that
 // are not); dates are "YYYY-MM-DDTHH:MM:SS" as stored, except in the
 // digest, which a person reads in the user's own formats. The parts of each
-// format are in JsonDocument.h, CsvDocument.h and FindingsDigest.h.
+// format are in JsonDocument.h, CsvDocument.h, PrometheusDocument.h and
+// FindingsDigest.h.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,7 @@ namespace quarnel {
 class DocumentSpool;
 
 // What a run's output is: the report lines, or a document of the findings.
-enum class OutputFormat { text, json, csv };
+enum class OutputFormat { text, json, csv, prometheus };
 
 // A JSON or CSV document, written in whole lines to `out` once the scans
 // have ended, when every sensor's share and weakness is known. Until then

@@ -116,8 +116,9 @@ void appendJsonKey(std::string& out, std::string_view name, bool& first)
 
 }  // namespace
 
-void appendJsonHead(const RunDescription& run, std::string& line, LineSink& out)
+void appendJsonHead(const Findings& findings, std::string& line, LineSink& out)
 {
+    const RunDescription& run = findings.run;
     line = "{";
     endLine(line, out);
     line = "  \"version\": 2,";
@@ -149,6 +150,14 @@ void appendJsonHead(const RunDescription& run, std::string& line, LineSink& out)
         appendJsonString(line, *run.since);
     else
         line += "null";
+    line += ',';
+    endLine(line, out);
+    line = "  \"games_read\": ";
+    line += std::to_string(findings.gamesRead());
+    line += ',';
+    endLine(line, out);
+    line = "  \"newest_game\": ";
+    appendJsonValue(line, GameField{run.newestGame});
     line += ',';
     endLine(line, out);
     // Left open: the first pack, or the end, closes it.

@@ -14,7 +14,7 @@
 namespace quarnel {
 
 // The document's first lines, up to the packs' array, left open in `line`.
-void appendJsonHead(const RunDescription& run, std::string& line, LineSink& out);
+void appendJsonHead(const Findings& findings, std::string& line, LineSink& out);
 
 // The lines of `pack` up to its sensors; the line before them must have
 // been ended.

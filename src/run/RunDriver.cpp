@@ -8,6 +8,7 @@
 #include "report/Summary.h"
 #include "scan/EventLogScan.h"
 #include "scan/HitTableScan.h"
+#include "scan/NewestGame.h"
 #include "scan/RunState.h"
 #include "scan/StartFilter.h"
 
@@ -138,6 +139,8 @@ RunOutcome RunDriver::run(RunView& view, const RunOptions& options)
         try {
             std::string startFilter;
             ScanContext run{query_, recorder, hitTally, packLabels, locale_, options.observer};
+            if (options.readNewestGame && !recorder.stopRequested())
+                outcome.newestGame = readNewestGame(query_, family);
             for (int n = 0; n < packCount; ++n) {
                 recorder.packStarted(n);
                 // The first game of the window is looked up as the first

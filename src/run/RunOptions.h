@@ -16,6 +16,8 @@ struct RunOptions {
     GameObserver* observer = nullptr;
     // Only games that start at or after it are read.
     std::optional<DateTime> since;
+    // Read the newest game in the database too (RunOutcome::newestGame).
+    bool readNewestGame = false;
 };
 
 }  // namespace quarnel

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "scan/NewestGame.h"
+
 namespace quarnel {
 
 struct RunOutcome {
@@ -32,6 +34,9 @@ struct RunOutcome {
     // What ended the run, if anything: the connect's error, a scan's, or
     // the summary's, which replaces a scan's.
     std::exception_ptr error;
+    // When asked for: the newest game in the database, read before the
+    // scans; none when it has none or the run did not get that far.
+    std::optional<NewestGame> newestGame;
 
     // All 60 packs read, with no stop and no error.
     bool complete() const { return !error && !stoppedInPack; }

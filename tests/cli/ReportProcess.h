@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scan/EventLogScan.h"
+#include "scan/NewestGame.h"
 #include "scan/RunState.h"
 #include "support/MemoryDriver.h"
 
@@ -16,9 +17,11 @@ namespace quarnel::testing {
 // Every pack of the event log with one game of 31 hits, on the front and
 // the back, pack 0's all on the front: each pack has silent sensors, and
 // pack 0's back, silent where the others' take nearly half the hits, is
-// dead from dead-after 1 on.
+// dead from dead-after 1 on. The games table's newest game is that one.
 inline void addOneSidedGames(MemoryDriver& memory)
 {
+    memory.results[newestGameSql(gamedb::Family::eventLog)] = {
+        {"Newest_Game_ID", "Newest_Start_Time"}, {{"1", "2026-10-01 14:40:05"}}};
     for (int pack = 0; pack < packCount; ++pack) {
         Table& table = memory.results[packEventsSql(pack)];
         table.columns = {"Game_ID", "Player_ID", "Event_Type", "Start_Time", "Description"};

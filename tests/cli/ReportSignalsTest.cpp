@@ -70,13 +70,15 @@ struct Case {
     int exitStatus;
 };
 
-// With `jsonFile`, a JSON document is asked for and standard output goes
-// there; without, the text report goes to /dev/null.
-FindingsOptions optionsFor(const char* jsonFile)
+// With `jsonFile`, a JSON document (the plugin's line with `plugin`) is
+// asked for and standard output goes there; without, the text report goes
+// to /dev/null.
+FindingsOptions optionsFor(const char* jsonFile, bool plugin = false)
 {
     FindingsOptions options;
-    if (jsonFile)
+    if (jsonFile && !plugin)
         options.format = OutputFormat::json;
+    options.plugin = plugin;
     return options;
 }
 
@@ -96,8 +98,9 @@ std::string contents(const std::string& file)
 // The run of quarnel-report with a connect that waits; sends `sent`
 // once it does (each Ctrl-C after the one before was taken) and ends the
 // process with the status that reportRun() returns, if it returns. With
-// `jsonFile`, as optionsFor() says.
-[[noreturn]] void runWaitingConnect(const Case& c, const char* jsonFile = nullptr)
+// `jsonFile` and `plugin`, as optionsFor() says.
+[[noreturn]] void runWaitingConnect(const Case& c, const char* jsonFile = nullptr,
+                                    bool plugin = false)
 {
     StatusLine status(stderr, false);
     // A connect that can be cut short gets all the time it may need, so
@@ -123,7 +126,7 @@ std::string contents(const std::string& file)
             ::kill(::getpid(), c.sent[i]);
         }
     });
-    ReportFindings findings(optionsFor(jsonFile), "localhost", "mysql", 30);
+    ReportFindings findings(optionsFor(jsonFile, plugin), "localhost", "mysql", 30);
     const int exitStatus = reportRun(driver, view, findings, locale, watcher, status);
     sender.join();
     testing::endAfterTheRun(exitStatus);
@@ -165,6 +168,20 @@ TEST(EndWhileConnecting, WritesAnAskedForDocumentWholeBeforeEndingAtOnce)
                                    "  \"error\": \"stopped while connecting; nothing was read\"\n"
                                    "}\n"))
         << document;
+}
+
+// A monitoring system reads any other status than its four as the plugin's
+// own fault.
+TEST(EndWhileConnecting, UnderPluginWritesItsLineAndEndsUnknownAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string file = ::testing::TempDir() + "end-while-connecting.plugin";
+    std::remove(file.c_str());
+    EXPECT_EXIT(runWaitingConnect(Case{"plugin", false, {SIGTERM}, 3}, file.c_str(), true),
+                ::testing::ExitedWithCode(3), "stopped while connecting; nothing was read\n$");
+    std::ifstream in(file);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(line, "QUARNEL UNKNOWN - stopped while connecting: nothing was read | games=0;;;0\n");
 }
 
 // A scan whose first fetch waits until its session has been interrupted
@@ -268,7 +285,7 @@ void PrintTo(const SignalPair& c, std::ostream* out)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ::kill(::getpid(), c.second);
     });
-    ReportFindings findings(optionsFor(jsonFile), "localhost", "mysql", 30);
+    ReportFindings findings(optionsFor(jsonFile, plugin), "localhost", "mysql", 30);
     const int exitStatus = reportRun(driver, view, findings, locale, watcher, status);
     sender.join();
     testing::endAfterTheRun(exitStatus);
