@@ -139,13 +139,14 @@ RunOutcome RunDriver::run(RunView& view, const RunOptions& options)
         try {
             std::string startFilter;
             ScanContext run{query_, recorder, hitTally, packLabels, locale_, options.observer};
-            if (options.readNewestGame && !recorder.stopRequested())
-                outcome.newestGame = readNewestGame(query_, family);
             for (int n = 0; n < packCount; ++n) {
                 recorder.packStarted(n);
-                // The first game of the window is looked up as the first
-                // pack starts, where a stop or an end reaches it as it
-                // reaches a scan; after a stop no query runs at all.
+                // The newest game and the first game of the window are
+                // looked up as the first pack starts, where a stop or an
+                // end reaches them as it reaches a scan; after a stop no
+                // query runs at all.
+                if (n == 0 && options.readNewestGame && !recorder.stopRequested())
+                    outcome.newestGame = readNewestGame(query_, family);
                 if (n == 0 && options.since && !recorder.stopRequested()) {
                     startFilter = boundedStartFilterSql(query_, family, *options.since);
                     run.startFilter = startFilter;

@@ -285,7 +285,7 @@ void PrintTo(const SignalPair& c, std::ostream* out)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ::kill(::getpid(), c.second);
     });
-    ReportFindings findings(optionsFor(jsonFile, plugin), "localhost", "mysql", 30);
+    ReportFindings findings(optionsFor(jsonFile), "localhost", "mysql", 30);
     const int exitStatus = reportRun(driver, view, findings, locale, watcher, status);
     sender.join();
     testing::endAfterTheRun(exitStatus);

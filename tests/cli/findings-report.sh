@@ -32,6 +32,7 @@ export LC_ALL=C
 
 conf() {  # conf NAME SECTION DATABASE USER PASSWORD
     printf '[%s]\nDatabase=%s\nUser=%s\nPassword=%s\n' "$2" "$3" "$4" "$5" >"$work/$1.conf"
+    chmod 600 "$work/$1.conf"  # it holds a password
     echo "$work/$1.conf"
 }
 sample=$(conf sample EventLogSettings vx_system root "$mariadb_test_password")
@@ -213,10 +214,16 @@ entries = [m.groups() for m in (re.search(r"(\d+) (Connect|Query)\t(.*)", l)
            for l in open(sys.argv[2], encoding="utf-8", errors="replace")) if m]
 ours = [id for id, kind, text in entries if kind == "Connect" and " on qt_findings_labels " in text]
 assert len(ours) == 2, ours
-for session, since, bound in zip(ours, ["2026-10-02", "2027-01-01"], [" AND E.Game_ID >= 3", ""]):
+# The JSON run reads the newest game first; the plain report does not.
+for session, since, bound, findings in zip(ours, ["2026-10-02", "2027-01-01"],
+                                           [" AND E.Game_ID >= 3", ""], [True, False]):
     queries = [text.rstrip("\n") for id, kind, text in entries
                if id == session and kind == "Query" and text.startswith("SELECT")]
     condition = f"G.Start_Time >= CAST('{since} 00:00:00' AS DATETIME)"
+    if findings:
+        assert queries.pop(0) == (
+            "SELECT G.Game_ID AS Newest_Game_ID, G.Start_Time AS Newest_Start_Time "
+            "FROM vx_game_stats G WHERE G.Game_ID = (SELECT MAX(Game_ID) FROM vx_game_stats)")
     assert len(queries) == 61, len(queries)
     assert queries[0] == ("SELECT MIN(G.Game_ID) AS First_Game_ID FROM vx_game_stats G WHERE "
                           + condition), queries[0]

@@ -316,13 +316,26 @@ def _public(value):
     return value
 
 
+def games_read_in_all(packs, run):
+    """The distinct games read, over every pack."""
+    return len({g.game for pack in packs for g in games_read(pack, run)})
+
+
+def newest_game(packs):
+    """The game of the highest id in the games table, whatever the period:
+    every game of these arenas has a pack's rows."""
+    games = [g for pack in packs for g in pack.games]
+    return _mark(max(games, key=lambda g: g.game)) if games else None
+
+
 def document(packs, run):
     """The JSON document, as Python's json module reads it."""
     return {
         "version": 2, "family": run.family.id, "protocol": run.protocol, "host": run.host,
         "threshold": run.threshold, "dead_after": run.dead_after, "weak_below": run.weak_below,
-        "since": run.since, "packs": _public(judge(packs, run)), "complete": run.complete,
-        "error": None,
+        "since": run.since, "games_read": games_read_in_all(packs, run),
+        "newest_game": newest_game(packs), "packs": _public(judge(packs, run)),
+        "complete": run.complete, "error": None,
     }
 
 
@@ -371,6 +384,8 @@ def state(pack, sensor):
 
 
 def check_status(packs, run):
+    if games_read_in_all(packs, run) == 0:
+        return 5
     judged = judge(packs, run)
     if any(s["dead"] for p in judged for s in p["sensors"]):
         return 3

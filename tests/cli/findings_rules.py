@@ -603,7 +603,9 @@ def load(arena, work, firebird_dir):
                        check=True, stdout=subprocess.DEVNULL)
         section, user, password = "HitTableSettings", "SYSDBA", os.environ["firebird_test_password"]
         options, cleanup = ["--protocol", "firebird-2.0", "--host", firebird_host()], None
-    with open(base + ".conf", "w", encoding="utf-8") as conf:
+    # Private, as a settings file with a password must be.
+    with open(os.open(base + ".conf", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w",
+              encoding="utf-8") as conf:
         conf.write(f"[{section}]\nDatabase={database}\nUser={user}\nPassword={password}\n")
     return options + ["--settings", base + ".conf"], cleanup
 

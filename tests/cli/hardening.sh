@@ -60,6 +60,7 @@ conf() {  # conf DATABASE [EXTRA LINES]: a settings file for that database
     local file=$work/$1.conf
     printf '[EventLogSettings]\nDatabase=%s\nUser=root\nPassword=%s\n%s' "$1" "$mariadb_test_password" "${2:-}" \
         >"$file"
+    chmod 600 "$file"  # it holds a password
     echo "$file"
 }
 sample=$(conf vx_system)

@@ -65,6 +65,7 @@ settings() {  # settings KIND DATABASE: the XDG_CONFIG_HOME of KIND
     mkdir -p "$work/config-$1/Quarnel"
     printf '[EventLogSettings]\nDatabase=%s\nUser=root\nPassword=%s\n' "$2" "$mariadb_test_password" \
         >"$work/config-$1/Quarnel/Quarnel.conf"
+    chmod 600 "$work/config-$1/Quarnel/Quarnel.conf"  # as the README asks
     echo "$work/config-$1"
 }
 settings dead qt_nightly_dead >/dev/null

@@ -60,7 +60,9 @@ def server_env(directory):
 
 
 def write_settings(path, section, database, user, password):
-    with open(path, "w", encoding="utf-8") as f:
+    # Private, as a settings file with a password must be.
+    with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w",
+              encoding="utf-8") as f:
         f.write(f"[{section}]\nDatabase={database}\nUser={user}\nPassword={password}\n")
     return path
 

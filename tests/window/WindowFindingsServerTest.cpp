@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,7 +48,11 @@ private:
         report.start(QStringLiteral(QUARNEL_REPORT_BINARY), arguments);
         if (!report.waitForFinished(-1) || report.exitCode() != 0)
             qFatal("quarnel-report failed: %s", report.readAllStandardError().constData());
-        return report.readAllStandardOutput();
+        // The window reads no newest game: its document says none.
+        static const QRegularExpression newest(R"(\n  "newest_game": \{[^\n]*\},\n)");
+        return QString::fromUtf8(report.readAllStandardOutput())
+            .replace(newest, "\n  \"newest_game\": null,\n")
+            .toUtf8();
     }
 
     static SensorState stateOf(const QJsonObject& pack, const QJsonObject& sensor)
