@@ -1,6 +1,7 @@
 #include "NewestGame.h"
 
 #include "FamilyLayout.h"
+#include "gamedb/Errors.h"
 
 namespace quarnel {
 
@@ -18,12 +19,17 @@ std::optional<NewestGame> readNewestGame(gamedb::ReadOnlyQuery& query, gamedb::F
     const gamedb::Field game = query.field("Newest_Game_ID");
     const gamedb::Field start = query.field("Newest_Start_Time");
     std::optional<NewestGame> newest;
+    // A value that does not read (an id past 32 bits, a date that is no
+    // date) leaves that part unknown: it is no reason to end a run, whose
+    // scans say so themselves if they meet it.
     if (!query.eof()) {
-        newest.emplace();
-        newest->game = query.integer(game);
-        const DateTime started = query.dateTime(start);
-        if (!query.isNull(start) && started != DateTime::dayZero())
-            newest->start = started;
+        try {
+            newest = NewestGame{query.integer(game), std::nullopt};
+            const DateTime started = query.dateTime(start);
+            if (!query.isNull(start) && started != DateTime::dayZero())
+                newest->start = started;
+        } catch (const gamedb::ConversionError&) {
+        }
     }
     query.close();
     return newest;

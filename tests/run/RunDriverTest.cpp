@@ -188,6 +188,9 @@ TEST_F(RunDriverTest, NewestGameIsOneQueryOnTheConnectionARunMakes)
         {"mysql", Family::eventLog, {{"7", std::nullopt}}, NewestGame{7, std::nullopt}},
         {"mysql", Family::eventLog, {{"7", "0000-00-00 00:00:00"}}, NewestGame{7, std::nullopt}},
         {"mysql", Family::eventLog, {}, std::nullopt},
+        // A value that does not read leaves that part unknown, not the run failed.
+        {"mysql", Family::eventLog, {{"7", "2026-02-30 10:00:00"}}, NewestGame{7, std::nullopt}},
+        {"mysql", Family::eventLog, {{"3000000000", "2026-10-18 21:20:05"}}, std::nullopt},
     };
     for (const auto& c : cases) {
         driver->results[newestGameSql(c.family)] = {{"Newest_Game_ID", "Newest_Start_Time"},
