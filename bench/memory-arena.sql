@@ -2,8 +2,10 @@
 -- games and takes two front hits (event type 15, zone 1) in each: with a
 -- threshold of 1 every game of every pack writes four no-hit lines (weapon,
 -- left and right front shoulder, back), so the arena holds 60 × @games
--- no-hit pack-games. The schema is the sample arena's. Set @games before
--- sourcing this file into an empty database.
+-- no-hit pack-games. The games start on 1 October 2026, @games_per_day a
+-- day (default 12) between 14:00 and 22:00. The schema is the sample
+-- arena's. Set @games (and @games_per_day) before sourcing this file into
+-- an empty database.
 
 CREATE TABLE vx_packs (
     Pack_ID INT NOT NULL PRIMARY KEY,
@@ -25,9 +27,11 @@ INSERT INTO vx_packs
 SELECT seq, CONCAT(ELT(1 + seq MOD 3, 'Red', 'Blue', 'Yellow'), ' ', LPAD(seq DIV 3 + 1, 2, '0'))
 FROM seq_0_to_59;
 
+SET @per_day = COALESCE(@games_per_day, 12);
 SET @sql = CONCAT(
     'INSERT INTO vx_game_stats SELECT seq, TIMESTAMP(''2026-10-01 14:00:00'')',
-    ' + INTERVAL ((seq - 1) DIV 12) DAY + INTERVAL ((seq - 1) MOD 12) * 40 MINUTE',
+    ' + INTERVAL ((seq - 1) DIV ', @per_day, ') DAY',
+    ' + INTERVAL ((seq - 1) MOD ', @per_day, ') * ', 480 DIV @per_day, ' MINUTE',
     ' FROM seq_1_to_', @games);
 PREPARE statement FROM @sql;
 EXECUTE statement;

@@ -18,11 +18,15 @@
 # times slower, and the event-log server drops a client that slow at 5M).
 # -v also takes "check" (--check, whose 3 and 4 count as success). -b
 # measures that quarnel-report (another commit's build) in place of this
-# tree's; its profiles are named after its build folder.
+# tree's; its profiles are named after its build folder. With -i, -c counts
+# the same runs of a second quarnel-report, such as a build of the commit
+# before a change, right after each of the first's, and prints the two
+# counts side by side with their difference.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [-i] [-b REPORT] [-r PAIRS] [-m MODES] [-v OUTPUTS] [-s 5M|0.5M] [DATA_DIR]" >&2
+    echo "usage: $0 [-i [-c BASELINE]] [-b REPORT] [-r PAIRS] [-m MODES] [-v OUTPUTS] [-s 5M|0.5M]" \
+        "[DATA_DIR]" >&2
     exit 2
 }
 
@@ -32,10 +36,12 @@ findings_variants="json csv digest"
 size=5M
 count=0
 report=
-while getopts ib:r:m:v:s: option; do
+baseline=
+while getopts ib:c:r:m:v:s: option; do
     case $option in
     i) count=1 ;;
     b) report=$(realpath "$OPTARG") ;;
+    c) baseline=$(realpath "$OPTARG") ;;
     s) [[ $OPTARG == 5M || $OPTARG == 0.5M ]] || usage; size=$OPTARG ;;
     r) [[ $OPTARG =~ ^[1-9][0-9]*$ ]] || usage; runs_wanted=$OPTARG ;;
     m) modes=$OPTARG ;;
@@ -45,6 +51,7 @@ while getopts ib:r:m:v:s: option; do
 done
 shift $((OPTIND - 1))
 [[ $# -le 1 ]] || usage
+[[ -z $baseline ]] || ((count)) || usage
 
 root=$(dirname "$(dirname "$(realpath "$0")")")
 # shellcheck disable=SC1091
@@ -70,6 +77,13 @@ if [[ -z $report ]]; then
     report=$build/bin/quarnel-report
 fi
 tag=$(basename "$(dirname "$(dirname "$report")")")
+# Profiles are named after their program's build folder.
+programs=("$report")
+tags=("$tag")
+if [[ -n $baseline ]]; then
+    programs+=("$baseline")
+    tags+=("baseline-$(basename "$(dirname "$(dirname "$baseline")")")")
+fi
 
 # --- Folders -----------------------------------------------------------------
 bench_dir=${1:+$(realpath -m "$1")}
@@ -94,10 +108,11 @@ declare -A result
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # instructions KEY COMMAND...: the client's instructions in one run of the
-# plain report and of each output, under callgrind; the profiles are kept
-# in DATA_DIR/callgrind.
+# plain report and of each output, under callgrind, of each program (the
+# COMMAND's first word is the first program's; the baseline's runs take its
+# place); the profiles are kept in DATA_DIR/callgrind.
 instructions() {
-    local key=$1 variant name
+    local key=$1 variant name p status
     shift
     local -a extra
     mkdir -p "$dir/callgrind"
@@ -109,18 +124,20 @@ instructions() {
         check) extra=(--check) ;;
         *) echo "unknown findings output $variant" >&2; exit 1 ;;
         esac
-        name=$dir/callgrind/$tag-${key// /-}-$variant.out
-        status=0
-        valgrind --tool=callgrind --callgrind-out-file="$name" "$@" "${extra[@]}" \
-            >/dev/null 2>"$work/callgrind.log" || status=$?
-        # --check says 3 or 4 when a sensor is dead or weak.
-        if ((status != 0)) && ! [[ $variant == check && ($status == 3 || $status == 4) ]]; then
-            cat "$work/callgrind.log" >&2
-            exit 1
-        fi
-        result[ir,$variant,$key]=$(awk '$1 == "summary:" { print $2 }' "$name")
-        echo "$key $variant: ${result[ir,$variant,$key]} instructions" \
-            "($(ratio "${result[ir,$variant,$key]}" "${result[ir,text,$key]}") of the plain run's)"
+        for p in "${!programs[@]}"; do
+            name=$dir/callgrind/${tags[p]}-${key// /-}-$variant.out
+            status=0
+            valgrind --tool=callgrind --callgrind-out-file="$name" "${programs[p]}" "${@:2}" \
+                "${extra[@]}" >/dev/null 2>"$work/callgrind.log" || status=$?
+            # --check says 3 or 4 when a sensor is dead or weak.
+            if ((status != 0)) && ! [[ $variant == check && ($status == 3 || $status == 4) ]]; then
+                cat "$work/callgrind.log" >&2
+                exit 1
+            fi
+            result[ir,$p,$variant,$key]=$(awk '$1 == "summary:" { print $2 }' "$name")
+            echo "$key $variant, ${tags[p]}: ${result[ir,$p,$variant,$key]} instructions" \
+                "($(ratio "${result[ir,$p,$variant,$key]}" "${result[ir,$p,text,$key]}") of the plain run's)"
+        done
     done
 }
 
@@ -194,13 +211,24 @@ fi
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 if ((count)); then
-    echo "Instructions of $report (callgrind), one run each; profiles in $dir/callgrind."
-    printf '%-22s %-7s %15s %8s\n' mode output instructions "/ plain"
+    echo "Instructions (callgrind), one run each; profiles in $dir/callgrind."
+    for p in "${!programs[@]}"; do
+        echo "${tags[p]}: ${programs[p]}"
+    done
+    header=(mode output "${tags[0]}" "/ plain")
+    [[ -z $baseline ]] || header+=("${tags[1]}" "difference" "ratio")
+    printf '%-22s %-7s %15s %8s %15s %12s %8s\n' "${header[@]}" | sed 's/ *$//'
     for key in "event-log server $size" "hit-table server $size" "hit-table embedded $size"; do
         for variant in text $findings_variants; do
-            [[ -n ${result[ir,$variant,$key]:-} ]] || continue
-            printf '%-22s %-7s %15s %8s\n' "${key% "$size"}" "$variant" "${result[ir,$variant,$key]}" \
-                "$(ratio "${result[ir,$variant,$key]}" "${result[ir,text,$key]}")"
+            ir=${result[ir,0,$variant,$key]:-}
+            [[ -n $ir ]] || continue
+            row=("${key% "$size"}" "$variant" "$ir" "$(ratio "$ir" "${result[ir,0,text,$key]}")")
+            if [[ -n $baseline ]]; then
+                before=${result[ir,1,$variant,$key]}
+                row+=("$before" "$(awk -v a="$ir" -v b="$before" 'BEGIN { printf "%+.0f", a - b }')"
+                    "$(awk -v a="$ir" -v b="$before" 'BEGIN { printf "%.5f", a / b }')")
+            fi
+            printf '%-22s %-7s %15s %8s %15s %12s %8s\n' "${row[@]}" | sed 's/ *$//'
         done
     done
     echo "The benchmark took $SECONDS s."
