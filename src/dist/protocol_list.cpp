@@ -115,6 +115,7 @@ std::vector<std::pair<std::string_view, std::string>> placeholders()
         {"@EXIT_BAD_USAGE@", status(exitBadUsage)},
         {"@EXIT_DEAD_SENSOR@", status(exitDeadSensor)},
         {"@EXIT_WEAK_SENSOR@", status(exitWeakSensor)},
+        {"@EXIT_NOTHING_READ@", status(exitNothingRead)},
         {"@EXIT_HANG_UP@", status(exitHangUp)},
         {"@EXIT_INTERRUPTED@", status(exitInterrupted)},
         {"@EXIT_TERMINATED@", status(exitTerminated)},
