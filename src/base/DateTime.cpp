@@ -31,6 +31,18 @@ int dayOfYear(const DateTime& value)
                             daysFromCivil(value.year, 1, 1));
 }
 
+std::tm tmFields(const DateTime& value)
+{
+    std::tm fields = {};
+    fields.tm_year = value.year - 1900;
+    fields.tm_mon = value.month - 1;
+    fields.tm_mday = value.day;
+    fields.tm_hour = value.hour;
+    fields.tm_min = value.minute;
+    fields.tm_sec = value.second;
+    return fields;
+}
+
 std::chrono::sys_days calendarDay(const DateTime& value)
 {
     return std::chrono::sys_days(std::chrono::days(daysFromCivil(value.year, value.month, value.day)));

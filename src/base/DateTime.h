@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,10 @@ struct DateTime {
 int weekday(const DateTime& value);
 // Day of the year, 0 = 1 January.
 int dayOfYear(const DateTime& value);
+
+// `value`'s fields in a std::tm, for the C library's time functions; the
+// day of the week and of the year are left 0.
+std::tm tmFields(const DateTime& value);
 
 // The calendar day of `value` as stored (no time zone), in the proleptic
 // Gregorian calendar.

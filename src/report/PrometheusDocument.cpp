@@ -54,13 +54,7 @@ std::string sensorSeries(std::string_view name, const PackFindings& pack,
 // machine's time zone: the arena's clock.
 double epochSeconds(const DateTime& value)
 {
-    std::tm fields{};
-    fields.tm_year = value.year - 1900;
-    fields.tm_mon = value.month - 1;
-    fields.tm_mday = value.day;
-    fields.tm_hour = value.hour;
-    fields.tm_min = value.minute;
-    fields.tm_sec = value.second;
+    std::tm fields = tmFields(value);
     fields.tm_isdst = -1;
     return static_cast<double>(std::mktime(&fields));
 }

@@ -45,13 +45,7 @@ void UserLocale::load()
 
 void UserLocale::appendDateTime(std::string& out, const DateTime& value) const
 {
-    std::tm fields = {};
-    fields.tm_year = value.year - 1900;
-    fields.tm_mon = value.month - 1;
-    fields.tm_mday = value.day;
-    fields.tm_hour = value.hour;
-    fields.tm_min = value.minute;
-    fields.tm_sec = value.second;
+    std::tm fields = tmFields(value);
     fields.tm_wday = weekday(value);
     fields.tm_yday = dayOfYear(value);
     fields.tm_isdst = -1;
